@@ -1,50 +1,11 @@
 // Loads the built VST3 and LV2 plug-ins through the framework's hosting
 // classes and checks what a host sees: identity, parameters, channels, state.
 
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostFixture.h"
 
-namespace
-{
-struct FormatCase
-{
-    const char* name;
-    std::function<std::unique_ptr<juce::AudioPluginFormat>()> make;
-    const char* path;
-};
-
-std::unique_ptr<juce::AudioPluginInstance> load (const FormatCase& c, juce::PluginDescription& description)
-{
-    auto format = c.make();
-
-    // Scan the folder the plug-in was built into, as a host scans its plug-in
-    // folders; a VST3 is then named by its file, an LV2 by its URI.
-    juce::String identifier = c.path;
-    const auto folder = juce::File (c.path).getParentDirectory().getFullPathName();
-    const auto scanned = format->searchPathsForPlugins (juce::FileSearchPath (folder), true, false);
-    if (dynamic_cast<juce::LV2PluginFormat*> (format.get()) != nullptr)
-    {
-        EXPECT_TRUE (scanned.contains ("https://quorvanex.example/plugins/brindlecrest")) << scanned.joinIntoString (" ");
-        identifier = "https://quorvanex.example/plugins/brindlecrest";
-    }
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile (found, identifier);
-    if (found.size() != 1)
-        return {};
-    description = *found[0];
-
-    juce::String error;
-    auto instance = format->createInstanceFromDescription (description, 48000.0, 512, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
-
-const FormatCase formats[] = {
-    { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, BC_VST3_PATH },
-    { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, BC_LV2_PATH },
-};
-} // namespace
+using bchost::FormatCase;
+using bchost::formats;
+using bchost::load;
 
 class BuiltPlugin : public ::testing::TestWithParam<FormatCase>
 {
@@ -106,8 +67,17 @@ TEST_P (BuiltPlugin, IdentityParametersAndChannels)
     sortedExpected.sort (false);
     EXPECT_EQ (names, sortedExpected);
 
-    // No program list: a single unnamed program would show as an empty preset.
-    EXPECT_EQ (instance->getNumPrograms(), 0);
+    // No program of the plug-in's own (a single unnamed program would show
+    // as an empty preset); an LV2 host lists the bundle's factory presets,
+    // each with its name.
+    if (vst3)
+    {
+        EXPECT_EQ (instance->getNumPrograms(), 0);
+    }
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+    {
+        EXPECT_TRUE (instance->getProgramName (i).isNotEmpty()) << i;
+    }
 
     EXPECT_EQ (description.numInputChannels, 1);
     EXPECT_EQ (description.numOutputChannels, 2);
@@ -206,7 +176,7 @@ TEST_P (BuiltPlugin, ProcessesWithoutTheHostEnablingAnyBus)
 
 // What an LV2 host reads in the description: audio ports it must connect,
 // meters as output parameters, a maintainer's address as a mailto: URI, no
-// empty-named preset.
+// empty-named program preset.
 TEST (Lv2Description, PromisesOnlyWhatTheClientHonours)
 {
     const juce::File bundle (BC_LV2_PATH);
@@ -229,7 +199,8 @@ TEST (Lv2Description, PromisesOnlyWhatTheClientHonours)
     }
     EXPECT_TRUE (writable.contains ("plug:cab ,") || writable.contains ("plug:cab ;"));
     EXPECT_TRUE (dsp.contains ("foaf:mbox <mailto:support@quorvanex.example>"));
-    EXPECT_FALSE (manifest.contains ("pset:Preset"));
+    EXPECT_FALSE (manifest.contains ("brindlecrest:preset1"));
+    EXPECT_FALSE (manifest.contains ("rdfs:label \"\""));
 }
 
 // An LV2 host learns the plug-in's values from what the plug-in reports: on

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HostFixture.h"
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <cmath>
@@ -125,4 +126,38 @@ TEST (Vst2Plugin, HostThatAnswersZeroToTheVersionRequestGetsNothing)
     EXPECT_EQ (lib.entry ("VSTPluginMain") (hostCallback), nullptr);
     EXPECT_EQ (lib.entry ("main") (hostCallback), nullptr);
     hostVersionAnswer = 2400;
+}
+
+// Each factory program file (.fxp) carries the state as a chunk, which a host
+// hands to the plug-in as it reads it; every parameter then reads the value
+// the preset source gives it.
+TEST (Vst2Plugin, FactoryProgramFilesLoadEveryValue)
+{
+    Library lib;
+    ASSERT_NE (lib.handle, nullptr) << dlerror();
+    hostVersionAnswer = 2400;
+    AEffect* e = lib.entry ("VSTPluginMain") (hostCallback);
+    ASSERT_NE (e, nullptr);
+    dispatch (e, effOpen);
+
+    for (const auto& preset : bchost::expectedPresets())
+    {
+        juce::MemoryBlock fxp;
+        const auto file = juce::File (BC_PRESETS_DIR).getChildFile ("vst2/" + preset.title + ".fxp");
+        ASSERT_TRUE (file.loadFileAsData (fxp)) << file.getFullPathName();
+        ASSERT_GT (fxp.getSize(), 60u);
+        const auto* bytes = static_cast<const char*> (fxp.getData());
+        EXPECT_EQ (std::memcmp (bytes, "CcnK", 4), 0);
+        EXPECT_EQ (std::memcmp (bytes + 8, "FPCh", 4), 0);
+        EXPECT_EQ (juce::ByteOrder::bigEndianInt (bytes + 4), (juce::uint32) fxp.getSize() - 8);
+        EXPECT_EQ (juce::ByteOrder::bigEndianInt (bytes + 16), (juce::uint32) e->uniqueID);
+        EXPECT_EQ (juce::String::fromUTF8 (bytes + 28, (int) strnlen (bytes + 28, 28)), preset.title);
+        const auto chunkSize = juce::ByteOrder::bigEndianInt (bytes + 56);
+        ASSERT_EQ (chunkSize, (juce::uint32) fxp.getSize() - 60);
+
+        dispatch (e, effSetChunk, 1, (BcVstPtrInt) chunkSize, const_cast<char*> (bytes + 60));
+        for (int i = 0; i < e->numParams; ++i)
+            EXPECT_NEAR (e->getParameter (e, i), preset.normalised[(size_t) i], 1e-6f) << preset.name << " #" << i;
+    }
+    dispatch (e, effClose);
 }

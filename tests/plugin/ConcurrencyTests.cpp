@@ -65,7 +65,12 @@ TEST (Concurrency, AutomationStateAndAudioAtOnce)
         }
     });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    // At least 1.5 s and 150 blocks; a loaded machine (or the race checker)
+    // gets up to 30 s to play them.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds (30)
+           && (std::chrono::steady_clock::now() - start < std::chrono::milliseconds (1500) || blocks.load() < 150))
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     stop.store (true);
     audio.join();
     automation.join();

@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "DemoRiff.h"
+#include "FactoryPresets.h"
 #include "ParameterSettings.h"
 
 #include "plugin/PluginProcessor.h"
@@ -31,6 +32,8 @@ const char* const usage =
     "  --set ID=VALUE      set a parameter in its own units, e.g. --set cab=3,\n"
     "                      --set reverb=0.4, --set chanelDrive=on (repeatable;\n"
     "                      'brindlecrest params' lists IDs and ranges)\n"
+    "  --preset NAME       start from a factory preset ('brindlecrest presets' lists\n"
+    "                      them); --state and --set apply on top of it\n"
     "  --state FILE        start from a saved state: a host's state block or its XML\n"
     "  --rate HZ           the rate to run at: 44100, 48000, 88200, 96000, 176400\n"
     "                      or 192000 (default: the input's rate when it is one of\n"
@@ -53,7 +56,7 @@ extern "C" void onInterrupt (int)
 
 struct RenderOptions
 {
-    juce::String input, output, stateFile;
+    juce::String input, output, stateFile, preset;
     juce::StringArray settings;
     std::optional<int> rate;
     int block = 512;
@@ -88,6 +91,8 @@ RenderOptions parseOptions (const juce::StringArray& args)
             o.settings.add (needValue (i));
         else if (a == "--state")
             o.stateFile = needValue (i);
+        else if (a == "--preset")
+            o.preset = needValue (i);
         else if (a == "--rate")
         {
             const auto v = needValue (i);
@@ -138,6 +143,18 @@ juce::File fileFromArgument (const juce::String& path)
 void applySetting (BrindlecrestAudioProcessor& processor, const juce::String& setting)
 {
     if (const auto error = cli::applyParameterSetting (processor, setting); error.isNotEmpty())
+        throw RenderError { error };
+}
+
+/** Starts from a factory preset. */
+void applyPreset (BrindlecrestAudioProcessor& processor, const juce::String& name)
+{
+    if (const auto error = cli::presetSourceError(); error.isNotEmpty())
+        throw RenderError { error };
+    const auto* preset = cli::findFactoryPreset (name);
+    if (preset == nullptr)
+        throw RenderError { "no factory preset named '" + name + "' (see 'brindlecrest presets')" };
+    if (const auto error = cli::applyFactoryPreset (processor, *preset); error.isNotEmpty())
         throw RenderError { error };
 }
 
@@ -406,6 +423,8 @@ int runRender (const juce::StringArray& args)
         layout.outputBuses.add (juce::AudioChannelSet::mono());
         processor->setBusesLayout (layout);
         processor->setNonRealtime (true);
+        if (options.preset.isNotEmpty())
+            applyPreset (*processor, options.preset);
         if (options.stateFile.isNotEmpty())
             applyStateFile (*processor, fileFromArgument (options.stateFile));
         for (const auto& s : options.settings)

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The factory presets from the command line: the list, every preset rendering
+the demo riff at a sane level, the files written for hosts, and the errors.
+
+Usage: preset_tests.py PATH_TO_BRINDLECREST PATH_TO_PRESETS_JSON
+"""
+
+import json
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = None
+SOURCE = None
+
+
+def run(*args):
+    return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=600)
+
+
+def float_wav_samples(path):
+    """The samples of a mono 32-bit float WAV file."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    pos = 12
+    while pos + 8 <= len(blob):
+        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
+        if tag == b"data":
+            data = blob[pos + 8:pos + 8 + size]
+            return struct.unpack("<%df" % (len(data) // 4), data)
+        pos += 8 + size + (size & 1)
+    raise AssertionError("no data chunk in " + path)
+
+
+class Presets(unittest.TestCase):
+    def setUp(self):
+        with open(SOURCE) as f:
+            self.source = json.load(f)["presets"]
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_list_names_every_preset_once_with_its_description(self):
+        r = run("presets")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        self.assertEqual([l.split()[0] for l in lines], [p["name"] for p in self.source])
+        for line, p in zip(lines, self.source):
+            self.assertEqual(line.split(None, 1)[1], p["description"])
+        self.assertGreaterEqual(len(lines), 8)
+
+    def test_every_preset_renders_the_demo_riff_at_a_sane_level(self):
+        # Finite audio, peak between -30 and 0 dBFS; and a preset is the same
+        # sound as its settings given one by one.
+        for p in self.source:
+            with self.subTest(preset=p["name"]):
+                out = os.path.join(self.tmp.name, p["name"] + ".wav")
+                r = run("render", "-q", "--float", "--tail", "1", "--preset", p["name"], "-o", out)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                samples = float_wav_samples(out)
+                self.assertTrue(all(math.isfinite(v) for v in samples))
+                peak = 20 * math.log10(max(abs(v) for v in samples))
+                self.assertGreater(peak, -30.0)
+                self.assertLess(peak, 0.0)
+
+        p = self.source[3]
+        by_name = os.path.join(self.tmp.name, "by_name.wav")
+        by_settings = os.path.join(self.tmp.name, "by_settings.wav")
+        sets = []
+        for key, value in p["settings"].items():
+            sets += ["--set", "%s=%s" % (key, value)]
+        self.assertEqual(run("render", "-q", "--float", "--preset", p["name"], "-o", by_name).returncode, 0)
+        self.assertEqual(run("render", "-q", "--float", *sets, "-o", by_settings).returncode, 0)
+        with open(by_name, "rb") as a, open(by_settings, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_export_writes_every_format_and_the_state_files_load(self):
+        r = run("presets", "--export", self.tmp.name)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for p in self.source:
+            self.assertTrue(os.path.isfile(os.path.join(self.tmp.name, "vst3", p["title"] + ".vstpreset")))
+            self.assertTrue(os.path.isfile(os.path.join(self.tmp.name, "vst2", p["title"] + ".fxp")))
+            state = os.path.join(self.tmp.name, "state", p["name"] + ".state")
+            a = os.path.join(self.tmp.name, "a.wav")
+            b = os.path.join(self.tmp.name, "b.wav")
+            self.assertEqual(run("render", "-q", "--float", "--tail", "0", "--state", state, "-o", a).returncode, 0)
+            self.assertEqual(run("render", "-q", "--float", "--tail", "0", "--preset", p["name"], "-o", b).returncode, 0)
+            with open(a, "rb") as fa, open(b, "rb") as fb:
+                self.assertEqual(fa.read(), fb.read(), p["name"])
+
+    def test_errors(self):
+        out = os.path.join(self.tmp.name, "x.wav")
+        r = run("render", "--preset", "no-such-sound", "-o", out)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("no factory preset named 'no-such-sound'", r.stderr)
+        self.assertEqual(len(r.stderr.strip().splitlines()), 1)
+        self.assertFalse(os.path.exists(out))
+        r = run("presets", "--bogus")
+        self.assertNotEqual(r.returncode, 0)
+        r = run("presets", "--lv2-bundle", self.tmp.name)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("no manifest.ttl", r.stderr)
+
+
+if __name__ == "__main__":
+    TOOL = os.path.abspath(sys.argv.pop(1))
+    SOURCE = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

@@ -1,0 +1,282 @@
+#include "FactoryPresets.h"
+
+#include "ParameterSettings.h"
+#include "plugin/PluginProcessor.h"
+
+#include <iomanip>
+#include <memory>
+#include <sstream>
+
+// The text of presets/factory.json, compiled in by the build.
+extern const char* const bcFactoryPresetsJson;
+
+namespace
+{
+juce::String sourceError;
+
+/** A setting's value as --set reads it: numbers with every digit JSON gave,
+    switches as their words. */
+juce::String settingText (const juce::var& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isBool())
+        return (bool) value ? "on" : "off";
+    std::ostringstream out;
+    out << std::setprecision (17) << (double) value;
+    return out.str();
+}
+
+bool isOneWord (const juce::String& name)
+{
+    return name.isNotEmpty() && name.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-") && ! name.startsWithChar ('-');
+}
+
+std::vector<cli::FactoryPreset> parseSource()
+{
+    std::vector<cli::FactoryPreset> presets;
+    juce::var root;
+    const auto result = juce::JSON::parse (juce::String::fromUTF8 (bcFactoryPresetsJson), root);
+    if (result.failed())
+    {
+        sourceError = "presets/factory.json: " + result.getErrorMessage();
+        return {};
+    }
+    const auto* list = root["presets"].getArray();
+    if (list == nullptr)
+    {
+        sourceError = "presets/factory.json: no \"presets\" list";
+        return {};
+    }
+
+    auto probe = std::make_unique<BrindlecrestAudioProcessor>();
+    for (const auto& entry : *list)
+    {
+        cli::FactoryPreset p;
+        p.name = entry["name"].toString();
+        p.title = entry["title"].toString();
+        p.description = entry["description"].toString();
+        if (! isOneWord (p.name) || p.title.isEmpty() || p.description.isEmpty())
+        {
+            sourceError = "presets/factory.json: preset '" + p.name
+                        + "' needs a one-word lower-case name, a title and a description";
+            return {};
+        }
+        for (const auto& other : presets)
+            if (other.name == p.name)
+            {
+                sourceError = "presets/factory.json: preset name '" + p.name + "' appears twice";
+                return {};
+            }
+        if (auto* settings = entry["settings"].getDynamicObject())
+            for (const auto& property : settings->getProperties())
+                p.settings.add (property.name.toString() + "=" + settingText (property.value));
+
+        // Every setting must be one the tool accepts.
+        if (const auto error = cli::applyFactoryPreset (*probe, p); error.isNotEmpty())
+        {
+            sourceError = "presets/factory.json: preset '" + p.name + "': " + error;
+            return {};
+        }
+        presets.push_back (std::move (p));
+    }
+    return presets;
+}
+
+void writeBigEndian32 (juce::MemoryOutputStream& out, uint32_t v)
+{
+    out.writeIntBigEndian (static_cast<int> (v));
+}
+
+/** The VST3 class ID of the processor component, as the plug-in's factory
+    declares it (four 32-bit words: two fixed ones, the maker's code and the
+    plug-in's code), written the way preset files spell it: 32 hex digits,
+    the bytes in order. */
+juce::String vst3ComponentClassId()
+{
+    const uint32_t words[] = { 0xABCDEF01u, 0x9182FAEBu, (uint32_t) JucePlugin_ManufacturerCode,
+                               (uint32_t) JucePlugin_PluginCode };
+    juce::String id;
+    for (auto w : words)
+        id << juce::String::toHexString ((juce::int64) w).paddedLeft ('0', 8).toUpperCase();
+    return id;
+}
+
+juce::String turtleString (const juce::String& s)
+{
+    return "\"" + s.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+bool writeFile (const juce::File& file, const void* data, size_t size, juce::String& error)
+{
+    if (! file.getParentDirectory().createDirectory())
+    {
+        error = "cannot create folder " + file.getParentDirectory().getFullPathName();
+        return false;
+    }
+    juce::TemporaryFile temp (file);
+    if (! temp.getFile().replaceWithData (data, size) || ! temp.overwriteTargetFileWithTemporary())
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+const std::vector<cli::FactoryPreset>& cli::factoryPresets()
+{
+    static const std::vector<FactoryPreset> presets = parseSource();
+    return presets;
+}
+
+juce::String cli::presetSourceError()
+{
+    factoryPresets();
+    return sourceError;
+}
+
+const cli::FactoryPreset* cli::findFactoryPreset (const juce::String& name)
+{
+    for (const auto& p : factoryPresets())
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
+
+juce::String cli::applyFactoryPreset (BrindlecrestAudioProcessor& processor, const FactoryPreset& preset)
+{
+    for (auto* param : processor.getParameters())
+        param->setValueNotifyingHost (param->getDefaultValue());
+    for (const auto& setting : preset.settings)
+        if (const auto error = applyParameterSetting (processor, setting); error.isNotEmpty())
+            return error;
+    return {};
+}
+
+juce::MemoryBlock cli::factoryPresetState (const FactoryPreset& preset)
+{
+    auto processor = std::make_unique<BrindlecrestAudioProcessor>();
+    applyFactoryPreset (*processor, preset);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    return state;
+}
+
+juce::MemoryBlock cli::makeVst3Preset (const juce::MemoryBlock& state)
+{
+    // Header: "VST3", format version 1, the class ID in 32 ASCII characters,
+    // the offset of the chunk list; then the component's state as the one
+    // chunk; then the list: "List", a count, and per chunk its ID, offset
+    // and size. All integers little-endian.
+    constexpr juce::int64 headerSize = 4 + 4 + 32 + 8;
+    juce::MemoryOutputStream out;
+    out.write ("VST3", 4);
+    out.writeInt (1);
+    out.write (vst3ComponentClassId().toRawUTF8(), 32);
+    out.writeInt64 (headerSize + (juce::int64) state.getSize());
+    out.write (state.getData(), state.getSize());
+    out.write ("List", 4);
+    out.writeInt (1);
+    out.write ("Comp", 4);
+    out.writeInt64 (headerSize);
+    out.writeInt64 ((juce::int64) state.getSize());
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock cli::makeFxp (const juce::MemoryBlock& state, const juce::String& programName)
+{
+    // A program file with an opaque chunk: "CcnK", the size of what follows,
+    // "FPCh", format version 1, the plug-in's ID and version, one program, its
+    // name in 28 bytes, the chunk's size and the chunk. Big-endian.
+    juce::MemoryOutputStream out;
+    out.write ("CcnK", 4);
+    writeBigEndian32 (out, (uint32_t) (4 + 4 + 4 + 4 + 4 + 28 + 4 + state.getSize()));
+    out.write ("FPCh", 4);
+    writeBigEndian32 (out, 1);
+    writeBigEndian32 (out, (uint32_t) JucePlugin_VSTUniqueID);
+    writeBigEndian32 (out, (uint32_t) JucePlugin_VersionCode);
+    writeBigEndian32 (out, 1);
+    char name[28] = {};
+    programName.copyToUTF8 (name, sizeof (name) - 1);
+    out.write (name, sizeof (name));
+    writeBigEndian32 (out, (uint32_t) state.getSize());
+    out.write (state.getData(), state.getSize());
+    return out.getMemoryBlock();
+}
+
+juce::String cli::lv2PresetUri (const FactoryPreset& preset)
+{
+    return juce::String (JucePlugin_LV2URI) + "/presets/" + preset.name;
+}
+
+juce::String cli::makeLv2PresetTtl (const FactoryPreset& preset, const juce::MemoryBlock& state)
+{
+    // The state travels as the plug-in's own LV2 client stores it: the state
+    // block in the framework's text encoding, under the client's state key.
+    const juce::String plugin (JucePlugin_LV2URI);
+    juce::String ttl;
+    ttl << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+        << "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        << "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
+        << "<" << lv2PresetUri (preset) << ">\n"
+        << "\ta pset:Preset ;\n"
+        << "\tlv2:appliesTo <" << plugin << "> ;\n"
+        << "\trdfs:label " << turtleString (preset.title) << " ;\n"
+        << "\trdfs:comment " << turtleString (preset.description) << " ;\n"
+        << "\tstate:state [\n"
+        << "\t\t<" << plugin << ":StateString> " << turtleString (state.toBase64Encoding()) << "\n"
+        << "\t] .\n";
+    return ttl;
+}
+
+juce::String cli::installLv2Presets (const juce::File& bundle)
+{
+    if (const auto error = presetSourceError(); error.isNotEmpty())
+        return error;
+    const auto manifestFile = bundle.getChildFile ("manifest.ttl");
+    if (! manifestFile.existsAsFile())
+        return "no manifest.ttl in " + bundle.getFullPathName();
+
+    // Whatever an earlier run listed goes; the plug-in's own part stays.
+    const juce::String marker = "# Factory presets";
+    auto manifest = manifestFile.loadFileAsString();
+    if (manifest.contains (marker))
+        manifest = manifest.upToFirstOccurrenceOf (marker, false, false);
+    manifest = manifest.trimEnd() + "\n\n" + marker + " (written by 'brindlecrest presets --lv2-bundle')\n\n";
+
+    juce::String error;
+    for (const auto& p : factoryPresets())
+    {
+        const auto ttl = makeLv2PresetTtl (p, factoryPresetState (p));
+        const auto relative = "presets/" + p.name + ".ttl";
+        if (! writeFile (bundle.getChildFile (relative), ttl.toRawUTF8(), ttl.getNumBytesAsUTF8(), error))
+            return error;
+        manifest << "<" << lv2PresetUri (p) << ">\n"
+                 << "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;\n"
+                 << "\t<http://lv2plug.in/ns/lv2core#appliesTo> <" << JucePlugin_LV2URI << "> ;\n"
+                 << "\t<http://www.w3.org/2000/01/rdf-schema#seeAlso> <" << relative << "> .\n\n";
+    }
+    if (! writeFile (manifestFile, manifest.toRawUTF8(), manifest.getNumBytesAsUTF8(), error))
+        return error;
+    return {};
+}
+
+juce::String cli::exportFactoryPresets (const juce::File& dir)
+{
+    if (const auto error = presetSourceError(); error.isNotEmpty())
+        return error;
+    juce::String error;
+    for (const auto& p : factoryPresets())
+    {
+        const auto state = factoryPresetState (p);
+        const auto vst3 = makeVst3Preset (state);
+        const auto fxp = makeFxp (state, p.title);
+        if (! writeFile (dir.getChildFile ("vst3/" + p.title + ".vstpreset"), vst3.getData(), vst3.getSize(), error)
+            || ! writeFile (dir.getChildFile ("vst2/" + p.title + ".fxp"), fxp.getData(), fxp.getSize(), error)
+            || ! writeFile (dir.getChildFile ("state/" + p.name + ".state"), state.getData(), state.getSize(), error))
+            return error;
+    }
+    return {};
+}

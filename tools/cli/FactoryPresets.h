@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+class BrindlecrestAudioProcessor;
+
+// The factory sounds: read from presets/factory.json (compiled into the tool)
+// and written out in every format a host or the tool itself loads.
+
+namespace cli
+{
+/** One factory sound: a one-word name, a title for preset browsers, a short
+    description, and the parameter settings that differ from the defaults, in
+    the parameters' own units ("ID=VALUE", as --set takes them). */
+struct FactoryPreset
+{
+    juce::String name, title, description;
+    juce::StringArray settings;
+};
+
+/** Every factory preset, in the order of the source file. The source is
+    checked when the tool is built and again here; a broken source leaves the
+    list empty and presetSourceError() says why. */
+const std::vector<FactoryPreset>& factoryPresets();
+
+/** Why the compiled-in source could not be read, or an empty string. */
+juce::String presetSourceError();
+
+/** The preset with this name, or null. */
+const FactoryPreset* findFactoryPreset (const juce::String& name);
+
+/** Sets every parameter to its default, then applies the preset's settings.
+    Returns a one-line error, or an empty string. */
+juce::String applyFactoryPreset (BrindlecrestAudioProcessor& processor, const FactoryPreset& preset);
+
+/** The preset as the processor saves it (the host's state block). */
+juce::MemoryBlock factoryPresetState (const FactoryPreset& preset);
+
+/** A VST3 preset file (.vstpreset) holding the state block. */
+juce::MemoryBlock makeVst3Preset (const juce::MemoryBlock& state);
+
+/** A version-2 program file (.fxp) holding the state block as a chunk. */
+juce::MemoryBlock makeFxp (const juce::MemoryBlock& state, const juce::String& programName);
+
+/** The URI an LV2 host knows the preset by. */
+juce::String lv2PresetUri (const FactoryPreset& preset);
+
+/** The LV2 description of one preset (a .ttl file). */
+juce::String makeLv2PresetTtl (const FactoryPreset& preset, const juce::MemoryBlock& state);
+
+/** Writes every preset's .ttl into BUNDLE/presets and lists them at the end
+    of BUNDLE/manifest.ttl, replacing any earlier list. Returns an error or an
+    empty string. */
+juce::String installLv2Presets (const juce::File& bundle);
+
+/** Writes DIR/vst3/TITLE.vstpreset, DIR/vst2/TITLE.fxp and DIR/state/NAME.state
+    for every preset. Returns an error or an empty string. */
+juce::String exportFactoryPresets (const juce::File& dir);
+} // namespace cli

@@ -1,0 +1,68 @@
+// brindlecrest presets: the factory sounds, listed or written out for hosts.
+
+#include "Commands.h"
+#include "FactoryPresets.h"
+
+#include <iostream>
+
+namespace
+{
+const char* const usage =
+    "Usage: brindlecrest presets [--export DIR] [--lv2-bundle DIR]\n"
+    "\n"
+    "Without options, lists the factory presets, one a line: the name (as\n"
+    "'render --preset NAME' takes it), then a short description.\n"
+    "\n"
+    "  --export DIR       write every preset as DIR/vst3/TITLE.vstpreset,\n"
+    "                     DIR/vst2/TITLE.fxp and DIR/state/NAME.state (a state\n"
+    "                     block, as 'render --state' takes it)\n"
+    "  --lv2-bundle DIR   add the presets to the LV2 bundle DIR: DIR/presets/*.ttl,\n"
+    "                     listed in DIR/manifest.ttl\n";
+
+int runPresets (const juce::StringArray& args)
+{
+    using namespace cli;
+    if (wantsHelp (args))
+    {
+        std::cout << usage;
+        return 0;
+    }
+
+    juce::String exportDir, bundleDir;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        if ((a == "--export" || a == "--lv2-bundle") && i + 1 < args.size())
+            (a == "--export" ? exportDir : bundleDir) = args[++i];
+        else if (a == "--export" || a == "--lv2-bundle")
+            return fail (a + " needs a folder");
+        else
+            return fail ("unknown option '" + a + "' for presets (try 'brindlecrest presets --help')");
+    }
+
+    if (const auto error = presetSourceError(); error.isNotEmpty())
+        return fail (error);
+
+    if (exportDir.isEmpty() && bundleDir.isEmpty())
+    {
+        int width = 0;
+        for (const auto& p : factoryPresets())
+            width = std::max (width, p.name.length());
+        for (const auto& p : factoryPresets())
+            std::cout << p.name.paddedRight (' ', width + 2) << p.description << "\n";
+        return 0;
+    }
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (exportDir.isNotEmpty())
+        if (const auto error = exportFactoryPresets (cwd.getChildFile (exportDir)); error.isNotEmpty())
+            return fail (error);
+    if (bundleDir.isNotEmpty())
+        if (const auto error = installLv2Presets (cwd.getChildFile (bundleDir)); error.isNotEmpty())
+            return fail (error);
+    return 0;
+}
+
+const cli::CommandRegistration registration { { "presets", "list the factory presets, or write them for hosts",
+                                                runPresets } };
+} // namespace
