@@ -13,10 +13,11 @@ BC_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-    libasound2-dev
+    libasound2-dev libjack-jackd2-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libsamplerate0-dev
     xvfb xauth x11-apps x11-utils imagemagick
+    jackd2
     python3
     fonts-urw-base35
     # What the plug-in validators (../shared/validators) load at run time.

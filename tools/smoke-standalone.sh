@@ -115,6 +115,10 @@ if [ "${1:-}" = "--inside" ]; then
     done
     [ -z "$verdict" ] || fail "$verdict"
 
+    # With no audio device, the app says so (on the bar above the editor, and
+    # on its standard error).
+    grep -q "No audio device is open" "$work/app.log" || fail "the app did not say that no audio device is open"
+
     stop_app
     trap - EXIT
     extra=""
@@ -149,7 +153,8 @@ cleanup()
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# No audio device at all, the window in the top left corner, input muted.
+# No audio device at all, the window in the top left corner, input muted by
+# an earlier run (the app opens with it live all the same).
 mkdir -p "$work/home/.config"
 cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Plays a tone into the Standalone app through JACK and checks that the
+# amplified tone comes out, as a guitarist's first minute with the app:
+#
+# 1. a JACK server with its dummy driver (no sound card needed), 48 kHz;
+# 2. the app under a virtual display, with a settings file that names JACK
+#    as its device type and nothing else, so its input must be live;
+# 3. a tone source (jack_simple_client: 240 Hz on its first output) wired to
+#    the app's input, and jack_rec recording the tone and the app's output;
+# 4. the recording analysed: the output carries the tone's fundamental well
+#    above everything else, at a level a guitar amp gives, and is not the
+#    input passed through;
+# 5. the app closed by its window manager's request, and its settings file
+#    then remembers JACK as the device.
+#
+#   tools/standalone-jack-test.sh BUILD_DIR
+#
+# Exits 0 with one line on success, non-zero with one line saying what failed.
+# Every wait has a time limit; every process started here is ended.
+#
+# Needs: jackd2 (jackd and its example clients), xvfb, xauth, python3.
+set -uo pipefail
+
+me="standalone-jack-test"
+fail()
+{
+    echo "$me: $*" >&2
+    exit 1
+}
+
+if [ "${1:-}" = "--inside" ]; then
+    app="$2"
+    work="$3"
+    export HOME="$work/home"
+    export JACK_NO_AUDIO_RESERVATION=1
+    export JACK_DEFAULT_SERVER="bc-test-$$"
+    pids=()
+    cleanup_inside()
+    {
+        local p
+        for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
+        sleep 0.3
+        for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+    }
+    trap cleanup_inside EXIT
+
+    jackd --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
+    pids+=($!)
+    timeout 10 jack_wait -w >/dev/null 2>&1 || fail "the JACK server did not start: $(tail -n 1 "$work/jackd.log")"
+
+    "$app" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+
+    # The app's JACK ports, within 20 seconds.
+    in_port=""
+    out_port=""
+    deadline=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        kill -0 "$app_pid" 2>/dev/null || fail "the app ended: $(tail -n 1 "$work/app.log")"
+        ports="$(jack_lsp -p 2>/dev/null)"
+        in_port="$(awk '/^Brindlecrest:/ { name = $1 } /properties: input/ && name != "" { print name; exit } /^[^ \t]/ && !/^Brindlecrest:/ { name = "" }' <<<"$ports")"
+        out_port="$(awk '/^Brindlecrest:/ { name = $1 } /properties: output/ && name != "" { print name; exit } /^[^ \t]/ && !/^Brindlecrest:/ { name = "" }' <<<"$ports")"
+        [ -n "$in_port" ] && [ -n "$out_port" ] && break
+        sleep 0.2
+    done
+    [ -n "$in_port" ] && [ -n "$out_port" ] || fail "the app made no JACK input and output ports within 20 s: $(jack_lsp 2>/dev/null | tr '\n' ' ')"
+
+    # The tone, wired to the app's input alone.
+    jack_simple_client >"$work/tone.log" 2>&1 &
+    pids+=($!)
+    deadline=$((SECONDS + 10))
+    until jack_lsp 2>/dev/null | grep -qx "jack_simple_client:output1"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the tone source did not start"
+        sleep 0.2
+    done
+    for source in $(jack_lsp -c "$in_port" 2>/dev/null | sed -n 's/^ \{1,\}//p'); do
+        jack_disconnect "$source" "$in_port" 2>/dev/null
+    done
+    jack_connect jack_simple_client:output1 "$in_port" || fail "cannot connect the tone to $in_port"
+
+    sleep 1 # the amplifier settles on the tone
+    (cd "$work" && timeout 20 jack_rec -f "$work/take.wav" -d 2 -b 32 jack_simple_client:output1 "$out_port" >"$work/rec.log" 2>&1) \
+        || fail "jack_rec failed: $(tail -n 1 "$work/rec.log")"
+
+    verdict="$(python3 - "$work/take.wav" <<'EOF'
+import math, struct, sys, wave
+
+def channels(path):
+    with open(path, "rb") as f:
+        blob = f.read()
+    pos, fmt = 12, None
+    while pos + 8 <= len(blob):
+        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
+        if tag == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", blob[pos + 8:pos + 24])
+        elif tag == b"data":
+            data = blob[pos + 8:pos + 8 + size]
+            break
+        pos += 8 + size + (size & 1)
+    tag, count, rate, _, _, bits = fmt
+    if bits == 32 and tag in (3, 0xFFFE):
+        values = struct.unpack("<%df" % (len(data) // 4), data)
+    elif bits == 32:
+        values = [v / 2147483648.0 for v in struct.unpack("<%di" % (len(data) // 4), data)]
+    else:
+        values = [v / 32768.0 for v in struct.unpack("<%dh" % (len(data) // 2), data)]
+    return rate, [values[c::count] for c in range(count)]
+
+def level(x, rate, hz):
+    n = len(x)
+    re = sum(v * math.cos(2 * math.pi * hz * i / rate) for i, v in enumerate(x))
+    im = sum(v * math.sin(2 * math.pi * hz * i / rate) for i, v in enumerate(x))
+    return 2 * math.hypot(re, im) / n
+
+rate, (tone, out) = channels(sys.argv[1])
+tone, out = tone[-rate:], out[-rate:]
+rms = math.sqrt(sum(v * v for v in out) / len(out))
+if rms < 1e-4:
+    print("the output is silent (RMS %.2g)" % rms); sys.exit()
+fundamental = level(out, rate, 240.0)
+others = max(level(out, rate, f) for f in (100.0, 170.0, 310.0, 400.0, 550.0, 1000.0))
+if fundamental < 10 * others:
+    print("the output does not carry the 240 Hz tone (%.3g at 240 Hz, %.3g elsewhere)" % (fundamental, others)); sys.exit()
+difference = math.sqrt(sum((a - b) ** 2 for a, b in zip(tone, out)) / len(out))
+if difference < 0.05 * rms:
+    print("the output is the input passed through"); sys.exit()
+print("ok 240 Hz at %.1f dBFS, output RMS %.1f dBFS, input RMS %.1f dBFS" % (
+    20 * math.log10(fundamental), 20 * math.log10(rms),
+    20 * math.log10(math.sqrt(sum(v * v for v in tone) / len(tone)))))
+EOF
+)"
+    case "$verdict" in
+        ok*) ;;
+        *) fail "${verdict:-the recording could not be analysed}" ;;
+    esac
+    grep -q "No audio" "$work/app.log" && fail "the app reported a missing input with JACK running: $(grep "No audio" "$work/app.log" | head -n 1)"
+
+    # Closed as a window manager asks an app to quit; the settings file keeps
+    # the device.
+    kill -TERM "$app_pid" 2>/dev/null
+    for _ in $(seq 50); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    settings="$HOME/.config/Brindlecrest.settings"
+    grep -q 'deviceType="JACK"' "$settings" 2>/dev/null || fail "the settings file does not remember the JACK device"
+    grep -q 'name="filterState"' "$settings" 2>/dev/null || fail "the settings file does not keep the amplifier's settings"
+    echo "$me: ${verdict#ok }; settings kept"
+    exit 0
+fi
+
+[ $# -eq 1 ] || fail "usage: tools/standalone-jack-test.sh BUILD_DIR"
+build="$(cd "$1" 2>/dev/null && pwd)" || fail "no build folder '$1'"
+app="$build/plugin/Brindlecrest_artefacts/Release/Standalone/Brindlecrest"
+[ -x "$app" ] || fail "no Standalone app in $build"
+for t in jackd jack_wait jack_lsp jack_connect jack_disconnect jack_rec jack_simple_client xvfb-run python3 setsid timeout; do
+    command -v "$t" >/dev/null || fail "'$t' is missing (tools/setup.sh installs it)"
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/bc-jack.XXXXXX")" || fail "cannot make a temporary folder"
+group=""
+cleanup()
+{
+    if [ -n "$group" ]; then
+        kill -TERM -- "-$group" 2>/dev/null
+        sleep 0.2
+        kill -KILL -- "-$group" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# JACK as the device type, the server's own ports as the device.
+mkdir -p "$work/home/.config"
+cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioInputDeviceName="system" audioOutputDeviceName="system"/>
+  </VALUE>
+  <VALUE name="windowX" val="0"/>
+  <VALUE name="windowY" val="0"/>
+</PROPERTIES>
+EOF
+
+setsid timeout -k 5 90 xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 1600x1000x24" \
+    bash "${BASH_SOURCE[0]}" --inside "$app" "$work" </dev/null &
+group=$!
+wait "$group"
+status=$?
+group=""
+case $status in
+    0) ;;
+    124) fail "timed out after 90 s" ;;
+    1) ;;
+    *) fail "the virtual display or the app failed (exit $status): $(tail -n 1 "$work/xvfb.log" 2>/dev/null)" ;;
+esac
+exit $status
