@@ -173,13 +173,15 @@ void BrindlecrestAudioProcessor::setStateInformation (const void* data, int size
         if (withId == nullptr)
             continue;
 
-        double v = xml->getDoubleAttribute (withId->paramID, (double) param->getValue());
+        if (! xml->hasAttribute (withId->paramID))
+            continue;
 
         // A damaged or hand-edited state must not put a value outside the
         // parameter's range, or a non-number, into the chain.
-        if (! std::isfinite (v))
+        const auto number = SavedState::readNumber (xml->getStringAttribute (withId->paramID));
+        if (! number.has_value() || ! std::isfinite (*number))
             continue;
-        v = juce::jlimit (0.0, 1.0, v);
+        const double v = juce::jlimit (0.0, 1.0, *number);
 
         SavedState::restoreNormalised (*param, (float) v);
     }

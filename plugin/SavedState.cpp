@@ -1,5 +1,6 @@
 #include "SavedState.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -312,6 +313,21 @@ std::unique_ptr<juce::XmlElement> parseElement (const char* text, size_t numByte
     if (! skipMisc (c) || ! c.atEnd())
         return reject ("more after the element");
     return element;
+}
+
+std::optional<double> readNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const char* start = trimmed.toRawUTF8();
+    const char* end = start + trimmed.getNumBytesAsUTF8();
+    if (start != end && *start == '+' && (end - start) > 1 && start[1] != '-')
+        ++start;
+
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars (start, end, value);
+    if (error != std::errc() || stop != end || start == end)
+        return {};
+    return value;
 }
 
 void restoreNormalised (juce::AudioProcessorParameter& parameter, float value)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 /** Reading and restoring the saved state.
 
@@ -30,6 +31,13 @@ bool isValidUtf8 (const char* text, size_t numBytes) noexcept;
     bad entity, a repeated attribute) gives null, and the reason in `error`
     when that is given. */
 std::unique_ptr<juce::XmlElement> parseElement (const char* text, size_t numBytes, juce::String* error = nullptr);
+
+/** Reads a saved value: a decimal number (a sign, digits, a point, an
+    exponent; "inf" and "nan" too), whitespace around it allowed. Empty for
+    anything else, and for a number beyond the range of a double. The same in
+    every locale, and without the framework's number reader, whose exponent
+    arithmetic overflows on a hostile value. */
+std::optional<double> readNumber (const juce::String& text);
 
 /** Gives the parameter the normalised value `value` exactly as it was saved.
 

@@ -230,9 +230,17 @@ TEST (State, PartialStateChangesOnlyItsParametersAndKeepsCurrentValues)
 TEST (State, OutOfRangeAndNonNumericValuesNeverLeaveTheRange)
 {
     auto processor = makeProcessor();
+    // A huge exponent made the framework's number reader overflow a signed
+    // integer (undefined behaviour); trailing junk is not a number either.
     restore (*processor, envelope ("<BRINDLECRESTSETTINGS volume=\"7.5\" hqReverb=\"3\" presence=\"-2\" "
-                                   "reverb=\"nan\" cab=\"inf\" boost1=\"-inf\"/>"));
+                                   "reverb=\"nan\" cab=\"inf\" boost1=\"-inf\" levelIn=\"1e99403953552\" "
+                                   "volumeClean=\"0.25junk\" driveEQ1=\" +0.25 \" driveEQ2=\"\" driveEQ3=\"1e-99403953552\"/>"));
     expectLegal (*processor);
+    EXPECT_EQ (processor->levelIn->get(), 0.0f);       // unchanged default
+    EXPECT_EQ (processor->volumeClean->get(), 0.5f);   // unchanged default
+    EXPECT_EQ (processor->driveEQ1->get(), 0.25f);
+    EXPECT_EQ (processor->driveEQ2->get(), 0.5f);      // unchanged default
+    EXPECT_EQ (processor->driveEQ3->get(), 0.5f);      // below the smallest double: refused, unchanged
     EXPECT_EQ (processor->volume->get(), 1.0f);
     EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (processor->hqReverb)->getValue(), 1.0f);
     EXPECT_EQ (processor->presence->get(), 0.0f);
