@@ -32,3 +32,14 @@ check_cxx_compiler_flag(-fexcess-precision=standard BC_HAS_EXCESS_PRECISION_FLAG
 if(BC_HAS_EXCESS_PRECISION_FLAG)
     target_compile_options(bc_exact_float INTERFACE -fexcess-precision=standard)
 endif()
+
+# libFuzzer targets for the saved state and the input files (clang only). The
+# whole build then carries coverage instrumentation, so this goes with a
+# sanitizer build (build-asan/ in tools/test.sh).
+option(BC_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
+if(BC_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "BC_BUILD_FUZZERS needs clang (configure with CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

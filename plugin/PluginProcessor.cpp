@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "Parameters.h"
+#include "SavedState.h"
 
 #include "../editor/PluginEditor.h"
 
@@ -171,25 +172,11 @@ std::unique_ptr<juce::XmlElement> BrindlecrestAudioProcessor::parseStateBlock (c
     if (length <= 0)
         return {};
 
-    // The text decoder may look one byte past a truncated multi-byte sequence
-    // at the end of the block; a zero-padded copy keeps that read inside
-    // memory we own.
+    // Read with our own reader: it checks the UTF-8 before any text is built
+    // and never recurses, whatever the block holds. A truncated document
+    // (an attribute cut after its opening quote) is incomplete and refused.
     const int textBytes = juce::jmin (sizeInBytes - 8, length);
-    juce::MemoryBlock text (static_cast<size_t> (textBytes) + 8, true);
-    text.copyFrom (juce::addBytesToPointer (data, 8), 0, static_cast<size_t> (textBytes));
-    const auto xmlText = juce::String::fromUTF8 (static_cast<const char*> (text.getData()), textBytes);
-
-    // The parser forgives a document that simply stops, which would restore
-    // a half-written value from a truncated block (an attribute cut after its
-    // opening quote reads as 0). A complete element ends with '>'.
-    if (! xmlText.trimEnd().endsWithChar ('>'))
-        return {};
-
-    juce::XmlDocument document (xmlText);
-    auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty())
-        return {};
-    return xml;
+    return SavedState::parseElement (static_cast<const char*> (data) + 8, static_cast<size_t> (textBytes));
 }
 
 void BrindlecrestAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -204,15 +191,17 @@ void BrindlecrestAudioProcessor::setStateInformation (const void* data, int size
         if (withId == nullptr)
             continue;
 
-        double v = xml->getDoubleAttribute (withId->paramID, (double) param->getValue());
+        if (! xml->hasAttribute (withId->paramID))
+            continue;
 
         // A damaged or hand-edited state must not put a value outside the
         // parameter's range, or a non-number, into the chain.
-        if (! std::isfinite (v))
+        const auto number = SavedState::readNumber (xml->getStringAttribute (withId->paramID));
+        if (! number.has_value() || ! std::isfinite (*number))
             continue;
-        v = juce::jlimit (0.0, 1.0, v);
+        const double v = juce::jlimit (0.0, 1.0, *number);
 
-        param->setValue ((float) v);
+        SavedState::restoreNormalised (*param, (float) v);
     }
 
     announceValuesToLv2Host();

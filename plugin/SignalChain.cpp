@@ -508,7 +508,12 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
     inputHighPass.Apply (frame);
 
     if (rateFactor == 0)
-        return; // a rate the chain does not run at: the input high-pass only
+    {
+        // A rate the chain does not run at: the input high-pass only, and the
+        // output DC blocker, which clears the offset its float state can hold.
+        outputDcBlocker.Apply (frame.data, frame.length);
+        return;
+    }
 
     if (rateFactor == 2)
         hostDown2.Apply (&frame);

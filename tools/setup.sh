@@ -25,6 +25,11 @@ BC_PACKAGES=(
     libasound2 libfreetype6 zlib1g libstdc++6
 )
 
+# --- The sanitizer and fuzzing build (tools/sanitize.sh): clang, its
+# sanitizer and libFuzzer runtimes, and the symboliser for readable reports.
+BC_PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14)
+# ---
+
 bc_install_packages()
 {
     local missing=()

@@ -7,6 +7,7 @@ Usage: render_tests.py PATH_TO_BRINDLECREST
 
 import math
 import os
+import stat
 import struct
 import subprocess
 import sys
@@ -70,6 +71,19 @@ def wav_info(path):
     if tag == 0xFFFE:  # extensible: the sub-format's first two bytes
         tag = struct.unpack("<H", blob[blob.index(b"fmt ") + 32:blob.index(b"fmt ") + 34])[0]
     return tag, channels, rate, bits, frames
+
+
+def riff(chunks):
+    """A RIFF WAVE file from (id, declared size, body) chunks, sizes as given."""
+    body = b"WAVE"
+    for cid, size, data in chunks:
+        body += cid + struct.pack("<I", size) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def fmt16(channels=1, rate=48000, bits=16):
+    align = channels * bits // 8
+    return struct.pack("<HHIIHH", 1, channels, rate, (rate * align) & 0xFFFFFFFF, align & 0xFFFF, bits)
 
 
 def sine(rate, seconds, freq=220.0, level=0.3, channels=1):
@@ -155,6 +169,9 @@ class Render(unittest.TestCase):
             (["render", "-o", out, "--set", "chanelDrive=maybe"], "on or off"),
             (["render", "-o", out, "--set", "volume"], "ID=VALUE"),
             (["render", "-o", out, "--rate", "32000"], "not a rate"),
+            (["render", "-o", out, "--rate", "1e10"], "not a rate"),
+            (["render", "-o", out, "--rate", "-1e300"], "not a rate"),
+            (["render", self.d, "-o", out], "is a folder"),
             (["render", "-o", out, "--block", "0"], "--block"),
             (["render", "-o", out, "--tail", "-1"], "--tail"),
             (["render", "-o", out, "--state", bad_state], "no Brindlecrest settings"),
@@ -173,6 +190,156 @@ class Render(unittest.TestCase):
                 self.assertFalse(os.path.exists(out))
                 leftovers = [n for n in os.listdir(self.d) if "partial" in n]
                 self.assertEqual(leftovers, [])
+
+    def test_audio_files_that_lie(self):
+        # Each damaged header gets one line naming the fault; no header claim
+        # drives the time or the memory of the render.
+        audio = struct.pack("<4800h", *([1000, -1000] * 2400))  # 0.1 s at 48 kHz
+        files = {
+            "claims_4gb.wav": riff([(b"fmt ", 16, fmt16()), (b"data", 0xFFFFFFF0, audio)]),
+            "cut_in_header.wav": riff([(b"fmt ", 16, fmt16())]),
+            "cut_in_format.wav": riff([(b"fmt ", 16, fmt16()[:6])]),
+            "zero_frames.wav": riff([(b"fmt ", 16, fmt16()), (b"data", 0, b"")]),
+            "many_channels.wav": riff([(b"fmt ", 16, fmt16(channels=65535)), (b"data", 4, b"\0" * 4)]),
+            "absurd_format.wav": riff([(b"fmt ", 0x7FFFFFF0, fmt16()), (b"data", len(audio), audio)]),
+            "absurd_rate.wav": riff([(b"fmt ", 16, fmt16(rate=1)), (b"data", len(audio), audio)]),
+            "compressed.wav": riff([(b"fmt ", 16, struct.pack("<HHIIHH", 2, 1, 48000, 96000, 2, 16)), (b"data", len(audio), audio)]),
+            "metadata_claims_4gb.wav": riff([(b"fmt ", 16, fmt16()), (b"smpl", 0xFFFFFFF0, b"\0" * 64)]),
+        }
+        for name, blob in files.items():
+            with open(self.path(name), "wb") as f:
+                f.write(blob)
+        # An AIFF whose common chunk promises ten times the frames it holds.
+        write_aiff(self.path("short.aiff"), 44100, 1, sine(44100, 0.1))
+        with open(self.path("short.aiff"), "r+b") as f:
+            blob = bytearray(f.read())
+            at = blob.index(b"COMM") + 10
+            blob[at:at + 4] = struct.pack(">I", 44100)
+            f.seek(0)
+            f.write(blob)
+        # A recording whose last half was never written.
+        write_wav(self.path("cut.wav"), 48000, 1, 16, sine(48000, 1.0))
+        with open(self.path("cut.wav"), "r+b") as f:
+            f.truncate(44 + 48000)
+
+        errors = [
+            ("cut_in_header.wav", "no audio data"),
+            ("cut_in_format.wav", "cut short inside its format chunk"),
+            ("zero_frames.wav", "no audio (zero frames)"),
+            ("many_channels.wav", "65535 channels"),
+            ("absurd_format.wav", "damaged format chunk"),
+            ("absurd_rate.wav", "sample rate of 1 Hz"),
+            ("compressed.wav", "sample format"),
+            ("metadata_claims_4gb.wav", "no audio data"),
+        ]
+        for name, message in errors:
+            with self.subTest(name):
+                out = self.path(name + ".out.wav")
+                r = run("render", self.path(name), "-o", out, "-q")
+                self.assertNotEqual(r.returncode, 0)
+                lines = r.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, r.stderr)
+                self.assertIn(name, lines[0])
+                self.assertIn(message, lines[0])
+                self.assertFalse(os.path.exists(out))
+
+        # Truncated recordings: what is there is rendered, and the warning
+        # says how much was missing.
+        truncated = [
+            ("claims_4gb.wav", 48000, 4800, "header promises 2147483640 frames"),
+            ("short.aiff", 44100, 4410, "header promises 44100 frames"),
+            ("cut.wav", 48000, 24000, "header promises 48000 frames"),
+        ]
+        for name, rate, frames_in, message in truncated:
+            with self.subTest(name):
+                out = self.path(name + ".out.wav")
+                r = run("render", self.path(name), "-o", out, "-q", "--tail", "0")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                lines = r.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, r.stderr)
+                self.assertIn("cut short", lines[0])
+                self.assertIn(message, lines[0])
+                self.assertEqual(wav_info(out)[2:], (rate, 24, frames_in))
+
+    def test_output_never_replaces_what_it_was_not_asked_to_write(self):
+        src = self.path("in.wav")
+        write_wav(src, 48000, 1, 16, sine(48000, 0.05))
+        with open(src, "rb") as f:
+            original = f.read()
+        link = self.path("link.wav")
+        os.symlink(src, link)
+        hard = self.path("hard.wav")
+        os.link(src, hard)
+        state = self.path("state.xml")
+        with open(state, "w") as f:
+            f.write('<BRINDLECRESTSETTINGS cab="0.5"/>')
+        state_link = self.path("state_link.xml")
+        os.symlink(state, state_link)
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        dangling = self.path("dangling")
+        os.symlink(self.path("nowhere/x.wav"), dangling)
+
+        cases = [
+            (["render", link, "-o", src], "overwrite the input"),
+            (["render", src, "-o", link], "overwrite the input"),
+            (["render", hard, "-o", src], "overwrite the input"),
+            (["render", "-o", state, "--state", state_link], "overwrite the state file"),
+            (["render", "-o", fifo], "not a regular file"),
+            (["render", "-o", dangling], "symbolic link to a missing file"),
+        ]
+        for args, message in cases:
+            with self.subTest(" ".join(os.path.basename(a) for a in args[1:])):
+                r = run(*args, "-q", "--tail", "0")
+                self.assertNotEqual(r.returncode, 0)
+                lines = r.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, r.stderr)
+                self.assertIn(message, lines[0])
+                with open(src, "rb") as f:
+                    self.assertEqual(f.read(), original)
+                self.assertTrue(os.path.islink(link) and os.path.islink(state_link))
+                with open(state) as f:
+                    self.assertEqual(f.read(), '<BRINDLECRESTSETTINGS cab="0.5"/>')
+                self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+                self.assertEqual([n for n in os.listdir(self.d) if "partial" in n], [])
+
+        # An output named through a link to a regular file replaces the file
+        # and keeps the link.
+        target = self.path("target.wav")
+        with open(target, "wb") as f:
+            f.write(b"old")
+        out_link = self.path("out_link.wav")
+        os.symlink(target, out_link)
+        r = run("render", src, "-o", out_link, "-q", "--tail", "0")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.islink(out_link))
+        self.assertEqual(wav_info(target)[1:3], (1, 48000))
+
+    def test_states_that_attack_the_parser(self):
+        # Bare XML and state blocks alike: invalid UTF-8 at the end (a heap
+        # over-read in the framework's decoder) and 280 kB of nesting (a stack
+        # overflow in its recursive parser) are refused in one line.
+        nested = b'<BRINDLECRESTSETTINGS cab="0.5">' + b"<a>" * 40000 + b"</a>" * 40000 + b"</BRINDLECRESTSETTINGS>"
+        utf8 = b"<B><a></\xe2>"
+        def block(xml):
+            return b"VC2!" + struct.pack("<I", len(xml)) + xml + b"\0"
+        states = {
+            "utf8.xml": utf8,
+            "utf8.bin": block(utf8),
+            "nested.xml": nested,
+            "nested.bin": block(nested),
+        }
+        out = self.path("out.wav")
+        for name, blob in states.items():
+            with self.subTest(name):
+                with open(self.path(name), "wb") as f:
+                    f.write(blob)
+                r = run("render", "-o", out, "--state", self.path(name), "-q", "--tail", "0")
+                self.assertNotEqual(r.returncode, 0)
+                lines = r.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, r.stderr)
+                self.assertIn(name, lines[0])
+                self.assertFalse(os.path.exists(out))
 
     def test_help(self):
         for args in (["--help"], ["render", "--help"], ["params"]):

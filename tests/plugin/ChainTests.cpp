@@ -65,18 +65,41 @@ TEST (Chain, UnsupportedRateGivesOnlyTheInputHighPass)
     const auto x = testNoise (4096, 1);
     const auto y = runBlocks (*p, x, { 256 });
 
-    // The RC high-pass at the 44.1 kHz base rate's coefficient, in double.
-    // The chain rounds its stored output onto the float grid near 1.0, so the
-    // two drift apart by up to about 1e-4 over a few thousand samples.
+    // The RC high-pass at the 44.1 kHz base rate's coefficient, then the
+    // output DC blocker (5 Hz at the host rate), both in double. The chain
+    // rounds its stored output onto the float grid near 1.0, so the two drift
+    // apart by up to about 1e-4 over a few thousand samples.
     const double w = (double) (50.265484f / 44100.0f);
     const double alpha = 1.0 / (w + 1.0);
-    double xPrev = 0.0, yPrev = 0.0;
+    const double r = std::exp (-2.0 * 3.141592653589793 * 5.0 / 32000.0);
+    double xPrev = 0.0, yPrev = 0.0, dcPrevIn = 0.0, dcPrevOut = 0.0;
     for (size_t i = 0; i < x.size(); ++i)
     {
-        const double expected = ((yPrev + x[i]) - xPrev) * alpha;
+        const double highPassed = ((yPrev + x[i]) - xPrev) * alpha;
         xPrev = x[i];
-        yPrev = expected;
+        yPrev = highPassed;
+        const double expected = highPassed - dcPrevIn + r * dcPrevOut;
+        dcPrevIn = highPassed;
+        dcPrevOut = expected;
         ASSERT_NEAR (y[i], expected, 2e-4) << i;
+    }
+}
+
+TEST (Chain, UnsupportedRateLeavesNoStandingOffset)
+{
+    // The input high-pass rounds its state onto the float grid, and once its
+    // input stops that state can hold a constant (5.2e-5 was seen) for ever.
+    // At a rate the chain runs at, the output DC blocker removes it; at any
+    // other rate it must too.
+    for (float level : { 0.3f, 0.05f, 0.9f })
+    {
+        SCOPED_TRACE (level);
+        auto p = makePrepared (32000, 256);
+        auto x = testNoise (32000 * 4, 3, level);
+        std::fill (x.begin() + 32000, x.end(), 0.0f);
+        x[31999] = level; // end on a step, as a cut-off note does
+        const auto y = runBlocks (*p, x, { 256 });
+        EXPECT_LT (peakOf (y, 32000 * 3), 1.0e-6f);
     }
 }
 

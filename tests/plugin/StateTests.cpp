@@ -27,16 +27,21 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& p)
     return block;
 }
 
-/** Wraps XML text in the binary envelope. */
-juce::MemoryBlock envelope (const juce::String& xml, std::optional<int> lengthField = {})
+/** Wraps bytes (not necessarily valid text) in the binary envelope. */
+juce::MemoryBlock rawEnvelope (const std::string& bytes, std::optional<int> lengthField = {})
 {
     juce::MemoryOutputStream out;
     out.writeInt ((int) magic);
-    const auto utf8 = xml.toStdString();
-    out.writeInt (lengthField.value_or ((int) utf8.size()));
-    out.write (utf8.data(), utf8.size());
+    out.writeInt (lengthField.value_or ((int) bytes.size()));
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+/** Wraps XML text in the binary envelope. */
+juce::MemoryBlock envelope (const juce::String& xml, std::optional<int> lengthField = {})
+{
+    return rawEnvelope (xml.toStdString(), lengthField);
 }
 
 /** Gives every parameter a random normalised value from a fixed seed. */
@@ -156,6 +161,34 @@ TEST (State, AcceptedAndRejectedEnvelopes)
         { "negative length", envelope (good, -5), false },
         { "not XML", envelope ("this is not xml"), false },
         { "eight bytes", truncatedHeader, false },
+        // What the format allows around and inside its one element.
+        { "no declaration", envelope ("<BRINDLECRESTSETTINGS " + cab12 + "/>"), true },
+        { "comments, whitespace and an end tag",
+          envelope ("\n" + doc + "<!-- saved -->\t<!--a-->\n<BRINDLECRESTSETTINGS\n  " + cab12 + " >\n </BRINDLECRESTSETTINGS > <!--b-->\n"), true },
+        { "single quotes and entities", envelope ("<BRINDLECRESTSETTINGS note='&lt;&#x263A;&#65;&amp;&quot;' " + cab12 + "/>"), true },
+        { "byte-order mark", rawEnvelope ("\xef\xbb\xbf<BRINDLECRESTSETTINGS " + cab12.toStdString() + "/>"), true },
+        { "multi-byte UTF-8 in a value", rawEnvelope ("<BRINDLECRESTSETTINGS note=\"\xe2\x82\xac\xf0\x9f\x8e\xb8\" " + cab12.toStdString() + "/>"), true },
+        { "text cut at a zero byte", rawEnvelope ("<BRINDLECRESTSETTINGS " + cab12.toStdString() + "/>" + std::string ("\0<junk", 6)), true },
+        // Anything else is refused whole, even when the element itself is good.
+        { "child element", envelope (doc + "<BRINDLECRESTSETTINGS " + cab12 + "><child/></BRINDLECRESTSETTINGS>"), false },
+        { "text inside", envelope (doc + "<BRINDLECRESTSETTINGS " + cab12 + ">text</BRINDLECRESTSETTINGS>"), false },
+        { "second element", envelope (good + "<BRINDLECRESTSETTINGS/>"), false },
+        { "mismatched end tag", envelope (doc + "<BRINDLECRESTSETTINGS " + cab12 + "></BRINDLECREST>"), false },
+        { "repeated attribute", envelope (doc + "<BRINDLECRESTSETTINGS " + cab12 + " " + cab12 + "/>"), false },
+        { "unknown entity", envelope (doc + "<BRINDLECRESTSETTINGS a=\"&nbsp;\" " + cab12 + "/>"), false },
+        { "character reference to zero", envelope (doc + "<BRINDLECRESTSETTINGS a=\"&#0;\" " + cab12 + "/>"), false },
+        { "unquoted value", envelope (doc + "<BRINDLECRESTSETTINGS cab=1/>"), false },
+        { "unterminated comment", envelope ("<!-- " + good), false },
+        { "document type", envelope ("<!DOCTYPE x>" + good), false },
+        { "cut after an opening quote", envelope (doc + "<BRINDLECRESTSETTINGS cab=\""), false },
+        { "cut inside the tag", envelope (doc + "<BRINDLECRESTSETTINGS " + cab12), false },
+        // Invalid UTF-8 anywhere refuses the whole state before any text is built.
+        { "lone continuation byte", rawEnvelope ("<BRINDLECRESTSETTINGS note=\"\x80\" " + cab12.toStdString() + "/>"), false },
+        { "truncated sequence in a value", rawEnvelope ("<BRINDLECRESTSETTINGS note=\"\xe2\x82\" " + cab12.toStdString() + "/>"), false },
+        { "overlong slash", rawEnvelope ("<BRINDLECRESTSETTINGS note=\"\xc0\xaf\" " + cab12.toStdString() + "/>"), false },
+        { "surrogate", rawEnvelope ("<BRINDLECRESTSETTINGS note=\"\xed\xa0\x80\" " + cab12.toStdString() + "/>"), false },
+        { "above U+10FFFF", rawEnvelope ("<BRINDLECRESTSETTINGS note=\"\xf4\x90\x80\x80\" " + cab12.toStdString() + "/>"), false },
+        { "lead byte at the end", rawEnvelope ("<BRINDLECRESTSETTINGS " + cab12.toStdString() + "/>\xe2"), false },
     };
 
     for (auto& c : cases)
@@ -197,9 +230,17 @@ TEST (State, PartialStateChangesOnlyItsParametersAndKeepsCurrentValues)
 TEST (State, OutOfRangeAndNonNumericValuesNeverLeaveTheRange)
 {
     auto processor = makeProcessor();
+    // A huge exponent made the framework's number reader overflow a signed
+    // integer (undefined behaviour); trailing junk is not a number either.
     restore (*processor, envelope ("<BRINDLECRESTSETTINGS volume=\"7.5\" hqReverb=\"3\" presence=\"-2\" "
-                                   "reverb=\"nan\" cab=\"inf\" boost1=\"-inf\"/>"));
+                                   "reverb=\"nan\" cab=\"inf\" boost1=\"-inf\" levelIn=\"1e99403953552\" "
+                                   "volumeClean=\"0.25junk\" driveEQ1=\" +0.25 \" driveEQ2=\"\" driveEQ3=\"1e-99403953552\"/>"));
     expectLegal (*processor);
+    EXPECT_EQ (processor->levelIn->get(), 0.0f);       // unchanged default
+    EXPECT_EQ (processor->volumeClean->get(), 0.5f);   // unchanged default
+    EXPECT_EQ (processor->driveEQ1->get(), 0.25f);
+    EXPECT_EQ (processor->driveEQ2->get(), 0.5f);      // unchanged default
+    EXPECT_EQ (processor->driveEQ3->get(), 0.5f);      // below the smallest double: refused, unchanged
     EXPECT_EQ (processor->volume->get(), 1.0f);
     EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (processor->hqReverb)->getValue(), 1.0f);
     EXPECT_EQ (processor->presence->get(), 0.0f);
@@ -279,4 +320,109 @@ TEST (State, DamagedMagicChangesNothing)
             restore (*target, copy);
             EXPECT_EQ (values (*target), before);
         }
+}
+
+TEST (State, InvalidUtf8NearTheEndIsRefusedWithoutReadingPastIt)
+{
+    // The framework's text decoder reads past the end of a string whose last
+    // multi-byte sequence is cut short. Under AddressSanitizer this block, in
+    // a buffer of exactly its size, showed a heap over-read.
+    const unsigned char reproducer[] = { 'V', 'C', '2', '!', 10, 0, 0, 0, '<', 'B', '>', '<', 'a', '>', '<', '/', 0xe2, '>', 0 };
+    static_assert (sizeof (reproducer) == 19);
+    std::vector<unsigned char> exact (std::begin (reproducer), std::end (reproducer));
+    EXPECT_EQ (BrindlecrestAudioProcessor::parseStateBlock (exact.data(), (int) exact.size()), nullptr);
+
+    // The same fault in an otherwise good state refuses the whole state.
+    const std::string cut = "<BRINDLECRESTSETTINGS cab=\"0.9\" note=\"\xe2\"/>";
+    for (const auto& block : { rawEnvelope (cut), rawEnvelope ("<BRINDLECRESTSETTINGS cab=\"0.9\"/>\xe2") })
+    {
+        std::vector<char> bytes (static_cast<const char*> (block.getData()), static_cast<const char*> (block.getData()) + block.getSize());
+        auto processor = makeProcessor();
+        processor->setStateInformation (bytes.data(), (int) bytes.size());
+        EXPECT_EQ (processor->cab->get(), 8);
+    }
+}
+
+TEST (State, DeeplyNestedElementsNeverReachARecursiveParser)
+{
+    // 280 kB of nested elements overflowed the main thread's stack in the
+    // framework's recursive parser; a host restoring on a small stack
+    // crashed at far less. The state is one element, so this is refused.
+    auto nested = [] (int depth) {
+        std::string xml = "<BRINDLECRESTSETTINGS cab=\"0.9\">";
+        xml.reserve ((size_t) depth * 7 + 64);
+        for (int i = 0; i < depth; ++i)
+            xml += "<a>";
+        for (int i = 0; i < depth; ++i)
+            xml += "</a>";
+        return xml + "</BRINDLECRESTSETTINGS>";
+    };
+
+    {
+        auto processor = makeProcessor();
+        restore (*processor, rawEnvelope (nested (40000)));
+        EXPECT_EQ (processor->cab->get(), 8);
+    }
+
+    // A restore on a thread with a 64 kB stack, as some hosts use.
+    struct Restorer : juce::Thread
+    {
+        Restorer (BrindlecrestAudioProcessor& p, juce::MemoryBlock b) : juce::Thread ("restore", 64 * 1024), processor (p), block (std::move (b)) {}
+        void run() override { processor.setStateInformation (block.getData(), (int) block.getSize()); }
+        BrindlecrestAudioProcessor& processor;
+        juce::MemoryBlock block;
+    };
+    auto processor = makeProcessor();
+    Restorer restorer (*processor, rawEnvelope (nested (3000)));
+    ASSERT_TRUE (restorer.startThread());
+    ASSERT_TRUE (restorer.stopThread (10000));
+    EXPECT_EQ (processor->cab->get(), 8);
+}
+
+TEST (State, SaveRestoreSaveIsExactForEveryParameterAndValue)
+{
+    // 2000 values for each of the 62 parameters, edge values among them:
+    // restoring gives back exactly what was saved, and saving again gives
+    // the same bytes.
+    auto source = makeProcessor();
+    auto target = makeProcessor();
+    const auto& params = source->getParameters();
+    std::mt19937 rng (99);
+    std::uniform_real_distribution<float> uni (0.0f, 1.0f);
+    const float edges[] = { 0.0f, 1.0f, 0.5f, std::nextafter (1.0f, 0.0f), std::nextafter (0.0f, 1.0f), 1.0e-6f, 0.999999f, 1.0f / 3.0f };
+
+    int mismatches = 0;
+    for (int round = 0; round < 2000; ++round)
+    {
+        for (int i = 0; i < params.size(); ++i)
+            params[i]->setValue (round < (int) std::size (edges) ? edges[round] : uni (rng));
+
+        const auto saved = stateOf (*source);
+        restore (*target, saved);
+        const auto want = values (*source);
+        const auto got = values (*target);
+        for (size_t i = 0; i < want.size(); ++i)
+            if (std::memcmp (&want[i], &got[i], sizeof (float)) != 0 && mismatches++ < 10)
+                ADD_FAILURE() << "parameter " << i << ": saved " << want[i] << ", restored " << got[i];
+        if (stateOf (*target) != saved && mismatches++ < 10)
+            ADD_FAILURE() << "round " << round << ": the state saved after a restore differs";
+    }
+    EXPECT_EQ (mismatches, 0);
+}
+
+TEST (State, RepeatedCyclesNeverDrift)
+{
+    auto processor = makeProcessor();
+    randomiseAll (*processor, 5);
+    for (auto* param : processor->getParameters())
+        if (dynamic_cast<juce::AudioParameterFloat*> (param) != nullptr && param != processor->volume)
+            param->setValue (0.5f);
+    const auto first = stateOf (*processor);
+    const auto start = values (*processor);
+
+    for (int cycle = 0; cycle < 1000; ++cycle)
+        restore (*processor, stateOf (*processor));
+
+    EXPECT_EQ (values (*processor), start);
+    EXPECT_TRUE (stateOf (*processor) == first);
 }

@@ -15,6 +15,26 @@
 #include <pthread.h>
 #include <thread>
 
+// AddressSanitizer brings its own allocator: memory it hands out (from
+// strdup, say) would reach the probe's free(), which passes it to the C
+// library's, and its interceptors bypass the probe's anyway. The probe cannot
+// work there, so a sanitizer build leaves the interposition out and skips
+// these tests, saying why; the ordinary build runs them.
+#if defined(__SANITIZE_ADDRESS__)
+    #define BC_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer)
+        #define BC_UNDER_ADDRESS_SANITIZER 1
+    #endif
+#endif
+#ifndef BC_UNDER_ADDRESS_SANITIZER
+    #define BC_UNDER_ADDRESS_SANITIZER 0
+#endif
+
+#define BC_SKIP_UNDER_ADDRESS_SANITIZER()                                                                          \
+    if (BC_UNDER_ADDRESS_SANITIZER)                                                                               \
+    GTEST_SKIP() << "the allocation probe cannot work under AddressSanitizer (its allocator bypasses the probe)"
+
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
@@ -40,6 +60,7 @@ Fn realFunction (const char* name)
 }
 } // namespace
 
+#if ! BC_UNDER_ADDRESS_SANITIZER
 extern "C"
 {
 void* malloc (size_t n)
@@ -89,6 +110,7 @@ int pthread_mutex_trylock (pthread_mutex_t* m)
     return real (m);
 }
 }
+#endif
 
 namespace
 {
@@ -131,6 +153,7 @@ void everythingOn (BrindlecrestAudioProcessor& q)
 
 TEST (RealtimeSafety, ProbeSeesHeapAndLocks)
 {
+    BC_SKIP_UNDER_ADDRESS_SANITIZER();
     std::mutex m;
     Probe probe;
     {
@@ -143,6 +166,7 @@ TEST (RealtimeSafety, ProbeSeesHeapAndLocks)
 
 TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 {
+    BC_SKIP_UNDER_ADDRESS_SANITIZER();
     struct Case
     {
         double rate;
@@ -182,6 +206,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 
 TEST (RealtimeSafety, ReactionsOnTheAudioThreadNeitherAllocateNorLock)
 {
+    BC_SKIP_UNDER_ADDRESS_SANITIZER();
     // Automation arriving on the audio thread (the value set, then our
     // listener told, as the framework's notification does after taking its
     // own lock), a cabinet change and a reverb switched in at block

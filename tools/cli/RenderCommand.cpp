@@ -1,12 +1,14 @@
 // brindlecrest render: plays an audio file (or the built-in demo riff) through
 // the amplifier offline, driving the processor exactly as a host does.
 
+#include "AudioInput.h"
 #include "Commands.h"
 #include "DemoRiff.h"
 #include "FactoryPresets.h"
 #include "ParameterSettings.h"
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/SavedState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <samplerate.h>
@@ -17,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -96,8 +99,9 @@ RenderOptions parseOptions (const juce::StringArray& args)
         else if (a == "--rate")
         {
             const auto v = needValue (i);
-            if (! parseNumber (v, number) || std::find (std::begin (supportedRates), std::end (supportedRates), (int) number) == std::end (supportedRates)
-                || number != std::floor (number))
+            // Compared as a double: a huge value must never reach an int conversion.
+            if (! parseNumber (v, number)
+                || std::none_of (std::begin (supportedRates), std::end (supportedRates), [number] (int r) { return (double) r == number; }))
                 throw RenderError { "--rate " + v + " is not a rate the amplifier runs at (44100, 48000, 88200, 96000, 176400, 192000)" };
             o.rate = (int) number;
         }
@@ -139,6 +143,43 @@ juce::File fileFromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+/** True when both paths lead to the same file (the same device and inode),
+    whatever links or spellings lead there. */
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+/** Where the output really goes: the path itself, or the file a symbolic
+    link there points to. Only a regular file or a missing one may be
+    replaced; a device, a FIFO or a socket is refused, never renamed over. */
+juce::File resolveOutput (const juce::String& argument)
+{
+    auto file = fileFromArgument (argument);
+    struct stat st {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &st) != 0)
+        return file; // missing: created
+
+    if (S_ISLNK (st.st_mode))
+    {
+        char* real = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+        if (real == nullptr)
+            throw RenderError { "'" + argument + "' is a symbolic link to a missing file; give the target's path" };
+        file = juce::File (juce::String::fromUTF8 (real));
+        std::free (real);
+        if (::stat (file.getFullPathName().toRawUTF8(), &st) != 0)
+            throw RenderError { "cannot examine '" + argument + "'" };
+    }
+
+    if (S_ISDIR (st.st_mode))
+        throw RenderError { "'" + argument + "' is a folder" };
+    if (! S_ISREG (st.st_mode))
+        throw RenderError { "'" + argument + "' is not a regular file (a device, FIFO or socket); the tool writes only regular files" };
+    return file;
+}
+
 //==============================================================================
 void applySetting (BrindlecrestAudioProcessor& processor, const juce::String& setting)
 {
@@ -165,15 +206,26 @@ void applyStateFile (BrindlecrestAudioProcessor& processor, const juce::File& fi
     if (! file.existsAsFile() || ! file.loadFileAsData (data))
         throw RenderError { "cannot read state file '" + file.getFullPathName() + "'" };
 
-    if (data.getSize() < 4 || std::memcmp (data.getData(), "VC2!", 4) != 0)
+    const bool bare = data.getSize() < 4 || std::memcmp (data.getData(), "VC2!", 4) != 0;
+    if (bare)
     {
-        // Bare XML: wrap it in the envelope the processor reads.
-        const auto xml = juce::parseXML (data.toString());
-        if (xml == nullptr)
-            throw RenderError { "state file '" + file.getFileName() + "' is neither a state block nor XML" };
-        juce::MemoryBlock wrapped;
-        juce::AudioProcessor::copyXmlToBinary (*xml, wrapped);
-        data = wrapped;
+        juce::String why;
+        if (SavedState::parseElement (static_cast<const char*> (data.getData()), data.getSize(), &why) == nullptr)
+            throw RenderError { "state file '" + file.getFileName() + "' is neither a state block nor a state's XML (" + why + ")" };
+    }
+
+    if (bare || std::memcmp (data.getData(), "VC2!", 4) != 0)
+    {
+        // Bare XML: wrapped, byte for byte, in the envelope the processor
+        // reads, so that it goes through the same checks as a state block.
+        if (data.getSize() > (size_t) std::numeric_limits<int>::max() - 9)
+            throw RenderError { "state file '" + file.getFileName() + "' is far too large" };
+        juce::MemoryOutputStream wrapped;
+        wrapped.write ("VC2!", 4);
+        wrapped.writeInt ((int) data.getSize());
+        wrapped << data;
+        wrapped.writeByte (0);
+        data = wrapped.getMemoryBlock();
     }
 
     const auto xml = BrindlecrestAudioProcessor::parseStateBlock (data.getData(), (int) data.getSize());
@@ -216,8 +268,8 @@ private:
 class FileSource : public Source
 {
 public:
-    FileSource (std::unique_ptr<juce::AudioFormatReader> r, bool mixChannels, int outputRate)
-        : reader (std::move (r)), mix (mixChannels), ratio (outputRate / reader->sampleRate)
+    FileSource (std::unique_ptr<juce::AudioFormatReader> r, juce::int64 numFrames, bool mixChannels, int outputRate)
+        : reader (std::move (r)), frames (numFrames), mix (mixChannels), ratio (outputRate / reader->sampleRate)
     {
         if (ratio != 1.0)
         {
@@ -269,13 +321,13 @@ public:
 
     juce::int64 expectedLength() const override
     {
-        return (juce::int64) std::ceil ((double) reader->lengthInSamples * ratio);
+        return (juce::int64) std::ceil ((double) frames * ratio);
     }
 
 private:
     int readMono (float* dest, int n)
     {
-        const auto left = reader->lengthInSamples - position;
+        const auto left = frames - position;
         const int count = (int) std::min<juce::int64> (n, left);
         if (count <= 0)
             return 0;
@@ -304,6 +356,7 @@ private:
     }
 
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 frames; ///< What the file holds, whatever its header claims.
     bool mix;
     double ratio;
     SRC_STATE* converter = nullptr;
@@ -378,11 +431,11 @@ int runRender (const juce::StringArray& args)
     try
     {
         const auto options = parseOptions (args);
-        const auto outFile = fileFromArgument (options.output);
+        const auto outFile = resolveOutput (options.output);
         if (! outFile.getParentDirectory().isDirectory())
             throw RenderError { "the folder of '" + options.output + "' does not exist" };
-        if (outFile.isDirectory())
-            throw RenderError { "'" + options.output + "' is a folder" };
+        if (options.stateFile.isNotEmpty() && isSameFile (fileFromArgument (options.stateFile), outFile))
+            throw RenderError { "the output would overwrite the state file" };
 
         // The input, and the rate the amplifier runs at.
         std::unique_ptr<Source> source;
@@ -390,26 +443,25 @@ int runRender (const juce::StringArray& args)
         if (options.input.isNotEmpty())
         {
             const auto inFile = fileFromArgument (options.input);
+            if (inFile.isDirectory())
+                throw RenderError { "input '" + options.input + "' is a folder, not an audio file" };
             if (! inFile.existsAsFile())
                 throw RenderError { "input file '" + options.input + "' does not exist" };
-            if (inFile == outFile)
+            if (isSameFile (inFile, outFile))
                 throw RenderError { "the output would overwrite the input" };
 
-            juce::AudioFormatManager formats;
-            formats.registerFormat (new juce::WavAudioFormat(), true);
-            formats.registerFormat (new juce::AiffAudioFormat(), false);
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inFile));
-            if (reader == nullptr)
-                throw RenderError { "cannot read '" + options.input + "': not a WAV or AIFF file the tool understands" };
-            if (reader->numChannels < 1 || reader->sampleRate <= 0)
-                throw RenderError { "'" + options.input + "' has no audio" };
+            auto input = cli::openAudioInput (inFile.createInputStream(), options.input);
+            if (input.error.isNotEmpty())
+                throw RenderError { input.error };
+            if (input.warning.isNotEmpty())
+                std::cerr << "brindlecrest: warning: " << input.warning << std::endl;
 
-            const int inputRate = (int) reader->sampleRate;
-            const bool native = reader->sampleRate == inputRate
+            const int inputRate = (int) input.reader->sampleRate;
+            const bool native = input.reader->sampleRate == inputRate
                                 && std::find (std::begin (supportedRates), std::end (supportedRates), inputRate) != std::end (supportedRates);
             if (! options.rate.has_value() && native)
                 rate = inputRate;
-            source = std::make_unique<FileSource> (std::move (reader), options.mix, rate);
+            source = std::make_unique<FileSource> (std::move (input.reader), input.frames, options.mix, rate);
         }
         else
         {
@@ -499,7 +551,9 @@ int runRender (const juce::StringArray& args)
             throw RenderError { "interrupted; no output written" };
 
         writer.reset(); // flushes and closes the file
-        if (! temp.file.moveFileTo (outFile))
+        // rename() replaces the (regular) file in one step; nothing else is
+        // ever deleted to make room.
+        if (::rename (temp.file.getFullPathName().toRawUTF8(), outFile.getFullPathName().toRawUTF8()) != 0)
             throw RenderError { "cannot move the finished file to '" + options.output + "'" };
         temp.keep = true;
 

@@ -1,0 +1,275 @@
+// Opening an input file: the chunks are checked here, and the framework's
+// reader only ever sees a clean header in front of the audio that is there.
+
+#include "AudioInput.h"
+
+#include <cstring>
+
+namespace cli
+{
+namespace
+{
+/** A rebuilt header followed by a region of another stream. */
+class HeaderAndData : public juce::InputStream
+{
+public:
+    HeaderAndData (juce::MemoryBlock headerBytes, std::unique_ptr<juce::InputStream> source, juce::int64 start, juce::int64 length)
+        : header (std::move (headerBytes)), data (std::move (source)), dataStart (start), dataLength (length)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return (juce::int64) header.getSize() + dataLength; }
+    bool isExhausted() override { return position >= getTotalLength(); }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, getTotalLength(), newPosition);
+        return true;
+    }
+
+    int read (void* dest, int maxBytes) override
+    {
+        auto* out = static_cast<char*> (dest);
+        int done = 0;
+        const auto headerSize = (juce::int64) header.getSize();
+        if (position < headerSize && maxBytes > 0)
+        {
+            const int n = (int) std::min<juce::int64> (maxBytes, headerSize - position);
+            std::memcpy (out, static_cast<const char*> (header.getData()) + position, (size_t) n);
+            position += n;
+            done += n;
+        }
+        const int wanted = (int) std::min<juce::int64> (maxBytes - done, getTotalLength() - position);
+        if (wanted > 0 && data->setPosition (dataStart + position - headerSize))
+        {
+            const int n = data->read (out + done, wanted);
+            if (n > 0)
+            {
+                position += n;
+                done += n;
+            }
+        }
+        return done;
+    }
+
+private:
+    juce::MemoryBlock header;
+    std::unique_ptr<juce::InputStream> data;
+    juce::int64 dataStart, dataLength, position = 0;
+};
+
+juce::uint32 le32 (const uint8_t* p) { return juce::ByteOrder::littleEndianInt (p); }
+juce::uint16 le16 (const uint8_t* p) { return juce::ByteOrder::littleEndianShort (p); }
+juce::uint32 be32 (const uint8_t* p) { return juce::ByteOrder::bigEndianInt (p); }
+juce::uint16 be16 (const uint8_t* p) { return juce::ByteOrder::bigEndianShort (p); }
+
+/** Reads exactly n bytes at pos; false when the stream holds fewer. */
+bool readAt (juce::InputStream& in, juce::int64 pos, void* dest, int n)
+{
+    return in.setPosition (pos) && in.read (dest, n) == n;
+}
+
+/** What the chunk walk found. */
+struct Layout
+{
+    bool aiff = false;
+    juce::MemoryBlock formatChunk; ///< The format chunk's contents (WAV "fmt ", AIFF "COMM").
+    juce::uint32 formType = 0;     ///< AIFF or AIFC.
+    int channels = 0, bits = 0;
+    juce::int64 dataStart = 0, dataBytes = 0; ///< The audio the file holds.
+    juce::int64 claimedFrames = 0;
+};
+
+constexpr juce::int64 maxFormatChunk = 256;
+
+/** Walks the chunks of a RIFF WAVE or an AIFF/AIFC file; returns an error or "". */
+juce::String walkChunks (juce::InputStream& in, Layout& layout)
+{
+    const auto total = in.getTotalLength();
+    uint8_t head[12] {};
+    if (total < 12 || ! readAt (in, 0, head, 12))
+        return "is too short to be a WAV or AIFF file";
+
+    const bool wav = std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0;
+    layout.aiff = std::memcmp (head, "FORM", 4) == 0 && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0);
+    if (std::memcmp (head, "RF64", 4) == 0)
+        return "is a 64-bit (RF64) WAV file, which the tool does not read";
+    if (! wav && ! layout.aiff)
+        return "is not a WAV or AIFF file the tool understands";
+    layout.formType = juce::ByteOrder::littleEndianInt (head + 8);
+
+    auto size32 = [&] (const uint8_t* p) { return layout.aiff ? be32 (p) : le32 (p); };
+    bool haveFormat = false;
+    for (juce::int64 pos = 12;;)
+    {
+        uint8_t chunk[8] {};
+        if (pos + 8 > total || ! readAt (in, pos, chunk, 8))
+            return haveFormat ? "has no audio data (its header ends before the data)"
+                              : "has no format chunk (its header ends before one)";
+        const juce::int64 size = size32 (chunk + 4);
+        const juce::int64 body = pos + 8;
+
+        const bool isFormat = std::memcmp (chunk, layout.aiff ? "COMM" : "fmt ", 4) == 0;
+        const bool isData = std::memcmp (chunk, layout.aiff ? "SSND" : "data", 4) == 0;
+
+        if (isFormat)
+        {
+            const juce::int64 minimum = layout.aiff ? 18 : 16;
+            if (haveFormat)
+                return "has two format chunks";
+            if (size < minimum || size > maxFormatChunk)
+                return "has a damaged format chunk (" + juce::String (size) + " bytes)";
+            if (body + size > total)
+                return "is cut short inside its format chunk";
+            layout.formatChunk.setSize ((size_t) size);
+            if (! readAt (in, body, layout.formatChunk.getData(), (int) size))
+                return "is cut short inside its format chunk";
+            const auto* f = static_cast<const uint8_t*> (layout.formatChunk.getData());
+            layout.channels = layout.aiff ? (int) (juce::int16) be16 (f) : (int) le16 (f + 2);
+            layout.bits = layout.aiff ? (int) (juce::int16) be16 (f + 6) : (int) le16 (f + 14);
+            if (layout.aiff)
+                layout.claimedFrames = be32 (f + 2);
+            haveFormat = true;
+        }
+        else if (isData)
+        {
+            if (! haveFormat)
+                return "has its audio data before its format chunk";
+            juce::int64 start = body, claimed = size;
+            if (layout.aiff)
+            {
+                uint8_t ssnd[8] {};
+                if (size < 8 || ! readAt (in, body, ssnd, 8))
+                    return "has no audio data (its header ends before the data)";
+                const juce::int64 offset = be32 (ssnd);
+                start = body + 8 + offset;
+                claimed = std::max<juce::int64> (0, size - 8 - offset);
+            }
+            layout.dataStart = std::min (start, total);
+            layout.dataBytes = std::min (claimed, total - layout.dataStart);
+            const int frameBytes = layout.channels * (layout.bits / 8);
+            if (! layout.aiff && frameBytes > 0)
+                layout.claimedFrames = claimed / frameBytes;
+            return {};
+        }
+
+        pos = body + size + (layout.aiff ? 0 : (size & 1));
+        if (pos > total)
+            return haveFormat ? "has no audio data (its header is cut short before the data)"
+                              : "is cut short inside its header";
+    }
+}
+
+/** A header of the same kind holding only the format and `frames` frames of audio. */
+juce::MemoryBlock rebuildHeader (const Layout& layout, juce::int64 dataBytes, juce::int64 frames)
+{
+    juce::MemoryOutputStream out;
+    auto formatSize = (int) layout.formatChunk.getSize();
+    if (! layout.aiff)
+    {
+        const int pad = formatSize & 1;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (4 + 8 + formatSize + pad + 8 + dataBytes));
+        out.write ("WAVE", 4);
+        out.write ("fmt ", 4);
+        out.writeInt (formatSize);
+        out.write (layout.formatChunk.getData(), (size_t) formatSize);
+        if (pad != 0)
+            out.writeByte (0);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+        return out.getMemoryBlock();
+    }
+
+    // AIFF: the common chunk up to its compression type (the name after it is
+    // not needed), with the frame count of what is there.
+    const bool aifc = layout.formType == juce::ByteOrder::littleEndianInt ("AIFC");
+    formatSize = aifc && formatSize >= 22 ? 22 : 18;
+    juce::MemoryBlock common (layout.formatChunk.getData(), (size_t) formatSize);
+    auto* c = static_cast<uint8_t*> (common.getData());
+    const auto f = (juce::uint32) frames;
+    c[2] = (uint8_t) (f >> 24);
+    c[3] = (uint8_t) (f >> 16);
+    c[4] = (uint8_t) (f >> 8);
+    c[5] = (uint8_t) f;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian ((int) (4 + 8 + formatSize + 16 + dataBytes));
+    out.write (aifc ? "AIFC" : "AIFF", 4);
+    out.write ("COMM", 4);
+    out.writeIntBigEndian (formatSize);
+    out.write (common.getData(), common.getSize());
+    out.write ("SSND", 4);
+    out.writeIntBigEndian ((int) (8 + dataBytes));
+    out.writeIntBigEndian (0); // offset
+    out.writeIntBigEndian (0); // block size
+    return out.getMemoryBlock();
+}
+} // namespace
+
+AudioInput openAudioInput (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+{
+    AudioInput result;
+    auto refuse = [&] (const juce::String& why) {
+        result.error = "'" + name + "' " + why;
+        return std::move (result);
+    };
+    if (stream == nullptr)
+        return refuse ("cannot be opened");
+
+    Layout layout;
+    if (const auto problem = walkChunks (*stream, layout); problem.isNotEmpty())
+        return refuse (problem);
+
+    if (layout.channels < 1)
+        return refuse ("has no channels");
+    if (layout.channels > maxInputChannels)
+        return refuse ("has " + juce::String (layout.channels) + " channels; the tool reads at most " + juce::String (maxInputChannels));
+    if (layout.bits != 8 && layout.bits != 16 && layout.bits != 24 && layout.bits != 32)
+        return refuse ("has " + juce::String (layout.bits) + "-bit samples; the tool reads 8, 16, 24 and 32 bits");
+
+    const int frameBytes = layout.channels * layout.bits / 8;
+    const juce::int64 frames = layout.aiff ? std::min (layout.claimedFrames, layout.dataBytes / frameBytes)
+                                           : layout.dataBytes / frameBytes;
+    if (frames <= 0)
+        return refuse ("holds no audio (zero frames)");
+    // The WAV and AIFF sizes are 32-bit, so this stays far from overflow.
+    const juce::int64 dataBytes = frames * frameBytes;
+
+    auto header = rebuildHeader (layout, dataBytes, frames);
+    auto clean = std::make_unique<HeaderAndData> (std::move (header), std::move (stream), layout.dataStart, dataBytes);
+
+    std::unique_ptr<juce::AudioFormat> format;
+    if (layout.aiff)
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+    result.reader.reset (format->createReaderFor (clean.release(), true));
+    if (result.reader == nullptr)
+        return refuse ("is in a sample format the tool does not read (compressed?)");
+
+    const double rate = result.reader->sampleRate;
+    if (! (rate >= minInputRate && rate <= maxInputRate))
+    {
+        result.reader.reset();
+        return refuse ("claims a sample rate of " + juce::String (rate) + " Hz; the tool reads "
+                       + juce::String ((int) minInputRate) + " to " + juce::String ((int) maxInputRate) + " Hz");
+    }
+    if (result.reader->lengthInSamples <= 0 || (int) result.reader->numChannels != layout.channels)
+    {
+        result.reader.reset();
+        return refuse ("is in a sample format the tool does not read");
+    }
+
+    result.frames = std::min (frames, result.reader->lengthInSamples);
+    result.claimedFrames = std::max (layout.claimedFrames, result.frames);
+    if (result.claimedFrames > result.frames)
+    {
+        result.warning = "'" + name + "' is cut short: its header promises " + juce::String (result.claimedFrames) + " frames ("
+                         + juce::String ((double) result.claimedFrames / rate, 2) + " s), the file holds "
+                         + juce::String (result.frames) + " (" + juce::String ((double) result.frames / rate, 2)
+                         + " s); rendering what is there";
+    }
+    return result;
+}
+} // namespace cli

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The checking build: everything compiled by clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/ (reused when present), the whole
+# test suite run there once, then each fuzz target run for a short fixed time
+# from its seed corpus (BC_FUZZ_SECONDS, 60 by default).
+#
+# Findings inside the framework that are not ours are suppressed, each with
+# its evidence, in tools/sanitizers/; our own code has no suppression.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+bc_install_packages
+
+BC_ASAN_BUILD="${BC_ASAN_BUILD:-$BC_ROOT/build-asan}"
+BC_FUZZ_SECONDS="${BC_FUZZ_SECONDS:-60}"
+if [ ! -f "$BC_ASAN_BUILD/build.ninja" ]; then
+    CC=clang-14 CXX=clang++-14 cmake -S "$BC_ROOT" -B "$BC_ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBC_SANITIZE="address;undefined" -DBC_BUILD_BENCHMARKS=OFF -DBC_BUILD_FUZZERS=ON
+fi
+cmake --build "$BC_ASAN_BUILD" --parallel "$(nproc)"
+
+supp="$BC_ROOT/tools/sanitizers"
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+
+# The whole suite. The real-time allocation probe skips itself here (it
+# cannot see through the sanitizer's allocator) and says so.
+ctest --test-dir "$BC_ASAN_BUILD" --output-on-failure --parallel "$(nproc)" --timeout 1800
+
+# Each fuzz target from its seed corpus; new inputs go to a scratch folder,
+# so the committed corpus stays as it is.
+for target in state audio; do
+    work="$(mktemp -d)"
+    "$BC_ASAN_BUILD/fuzz/bc_fuzz_$target" -max_total_time="$BC_FUZZ_SECONDS" -timeout=20 -rss_limit_mb=3072 \
+        -print_final_stats=1 "$work" "$BC_ROOT/fuzz/corpus/$target"
+    rm -rf "$work"
+done
