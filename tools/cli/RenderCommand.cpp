@@ -14,30 +14,48 @@
 #include <samplerate.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
 const char* const usage =
-    "Usage: brindlecrest render [INPUT] -o OUTPUT [options]\n"
+    "Usage: brindlecrest render [INPUT] -o OUTPUT.wav [options]\n"
+    "       brindlecrest render INPUT... -o FOLDER [--sweep ID=V1,V2,...]... [-j N] [options]\n"
     "\n"
     "Plays INPUT (WAV or AIFF, any bit depth, mono or stereo) through the amplifier\n"
     "and writes a mono WAV file. Without INPUT it plays the built-in demo riff.\n"
     "\n"
+    "Several inputs, a folder of them (its WAV and AIFF files), a --sweep or an\n"
+    "output folder make a batch: every input is rendered at every point of the\n"
+    "sweep grid into FOLDER, each output named after its input and its settings\n"
+    "(guitar.wav with --sweep cab=3,5 gives guitar_cab-3.wav and guitar_cab-5.wav),\n"
+    "on N threads at once, with one progress bar and a line per file. A file that\n"
+    "fails is reported and skipped; the exit status is 1 when any failed. Each\n"
+    "output is byte for byte what a single render of it gives.\n"
+    "\n"
     "Options:\n"
-    "  -o, --output FILE   the WAV file to write (required)\n"
+    "  -o, --output PATH   the WAV file to write, or the folder of a batch (required)\n"
     "  --set ID=VALUE      set a parameter in its own units, e.g. --set cab=3,\n"
     "                      --set reverb=0.4, --set chanelDrive=on (repeatable;\n"
     "                      'brindlecrest params' lists IDs and ranges)\n"
     "  --preset NAME       start from a factory preset ('brindlecrest presets' lists\n"
     "                      them); --state and --set apply on top of it\n"
     "  --state FILE        start from a saved state: a host's state block or its XML\n"
+    "  --sweep ID=V1,V2,.. render at each of these values of a parameter\n"
+    "                      (repeatable: every combination is rendered)\n"
+    "  -j, --jobs N        files rendered at once in a batch (default: the number\n"
+    "                      of processor cores)\n"
     "  --rate HZ           the rate to run at: 44100, 48000, 88200, 96000, 176400\n"
     "                      or 192000 (default: the input's rate when it is one of\n"
     "                      these, else 48000; other input rates are converted)\n"
@@ -57,13 +75,23 @@ extern "C" void onInterrupt (int)
     interrupted.store (true);
 }
 
+/** One --sweep: a parameter and the values to render it at. */
+struct Sweep
+{
+    juce::String id;
+    juce::StringArray values;
+};
+
 struct RenderOptions
 {
-    juce::String input, output, stateFile, preset;
+    juce::StringArray inputs; ///< Files or folders; none for the demo riff.
+    juce::String output, stateFile, preset;
     juce::StringArray settings;
+    std::vector<Sweep> sweeps;
     std::optional<int> rate;
     int block = 512;
     double tail = 2.0;
+    int jobs = std::max (1, (int) std::thread::hardware_concurrency());
     bool mix = false, asFloat = false, quiet = false;
 };
 
@@ -119,6 +147,24 @@ RenderOptions parseOptions (const juce::StringArray& args)
                 throw RenderError { "--tail " + v + " must be a number of seconds from 0 to 600" };
             o.tail = number;
         }
+        else if (a == "--sweep")
+        {
+            const auto v = needValue (i);
+            Sweep sweep { v.upToFirstOccurrenceOf ("=", false, false).trim(),
+                          juce::StringArray::fromTokens (v.fromFirstOccurrenceOf ("=", false, false), ",", "") };
+            sweep.values.trim();
+            sweep.values.removeEmptyStrings();
+            if (! v.containsChar ('=') || sweep.id.isEmpty() || sweep.values.isEmpty())
+                throw RenderError { "--sweep " + v + " is not of the form ID=V1,V2,..." };
+            o.sweeps.push_back (sweep);
+        }
+        else if (a == "-j" || a == "--jobs")
+        {
+            const auto v = needValue (i);
+            if (! parseNumber (v, number) || number != std::floor (number) || number < 1 || number > 256)
+                throw RenderError { "-j " + v + " must be a whole number of threads from 1 to 256" };
+            o.jobs = (int) number;
+        }
         else if (a == "--mix")
             o.mix = true;
         else if (a == "--float")
@@ -127,14 +173,12 @@ RenderOptions parseOptions (const juce::StringArray& args)
             o.quiet = true;
         else if (a.startsWith ("-") && a != "-")
             throw RenderError { "unknown option " + a + " (try 'brindlecrest render --help')" };
-        else if (o.input.isEmpty())
-            o.input = a;
         else
-            throw RenderError { "more than one input file given ('" + o.input + "' and '" + a + "')" };
+            o.inputs.add (a);
     }
 
     if (o.output.isEmpty())
-        throw RenderError { "no output file given (use -o FILE.wav)" };
+        throw RenderError { "no output file given (use -o FILE.wav, or -o FOLDER for several inputs)" };
     return o;
 }
 
@@ -401,6 +445,9 @@ public:
             std::cerr << "\r" << std::string (72, ' ') << "\r" << std::flush;
     }
 
+    /** Changes the total, as more of it becomes known. */
+    void setTotal (juce::int64 total) { totalSamples = std::max<juce::int64> (1, total); }
+
 private:
     juce::int64 totalSamples;
     int sampleRate;
@@ -420,6 +467,395 @@ struct TemporaryFile
     }
 };
 
+/** One file to render: where from (none for the demo riff), where to, and
+    the settings it adds to the common ones (a point of a sweep). */
+struct Job
+{
+    juce::String input;       ///< As given; empty for the demo riff.
+    juce::String output;      ///< As given or as made up for a batch.
+    juce::StringArray extra;  ///< --set settings of this job alone.
+};
+
+/** What came of one job. */
+struct JobResult
+{
+    bool ok = false;
+    juce::String message;     ///< The error, or a warning about the input.
+    double seconds = 0.0;     ///< Audio written.
+    int rate = 0;
+    float peak = 0.0f;
+};
+
+/** Renders one job with the common options, the same way whether alone or in
+    a batch: a batch's outputs are byte for byte the single renders'. Tells
+    `planned` how many samples it will process once it knows, and `advanced`
+    each block's count, for a progress bar. Throws RenderError. */
+JobResult renderJob (const RenderOptions& options, const Job& job, const std::function<void (juce::int64)>& planned,
+                     const std::function<void (juce::int64)>& advanced)
+{
+    JobResult result;
+    const auto outFile = resolveOutput (job.output);
+    if (! outFile.getParentDirectory().isDirectory())
+        throw RenderError { "the folder of '" + job.output + "' does not exist" };
+    if (options.stateFile.isNotEmpty() && isSameFile (fileFromArgument (options.stateFile), outFile))
+        throw RenderError { "the output would overwrite the state file" };
+
+    // The input, and the rate the amplifier runs at.
+    std::unique_ptr<Source> source;
+    int rate = options.rate.value_or (48000);
+    if (job.input.isNotEmpty())
+    {
+        const auto inFile = fileFromArgument (job.input);
+        if (inFile.isDirectory())
+            throw RenderError { "input '" + job.input + "' is a folder, not an audio file" };
+        if (! inFile.existsAsFile())
+            throw RenderError { "input file '" + job.input + "' does not exist" };
+        if (isSameFile (inFile, outFile))
+            throw RenderError { "the output would overwrite the input" };
+
+        auto input = cli::openAudioInput (inFile.createInputStream(), job.input);
+        if (input.error.isNotEmpty())
+            throw RenderError { input.error };
+        result.message = input.warning;
+
+        const int inputRate = (int) input.reader->sampleRate;
+        const bool native = input.reader->sampleRate == inputRate
+                            && std::find (std::begin (supportedRates), std::end (supportedRates), inputRate) != std::end (supportedRates);
+        if (! options.rate.has_value() && native)
+            rate = inputRate;
+        source = std::make_unique<FileSource> (std::move (input.reader), input.frames, options.mix, rate);
+    }
+    else
+    {
+        source = std::make_unique<DemoSource> (rate);
+    }
+
+    // The amplifier, set up as a host would: mono in, mono out, offline.
+    auto processor = std::make_unique<BrindlecrestAudioProcessor>();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    processor->setBusesLayout (layout);
+    processor->setNonRealtime (true);
+    if (options.preset.isNotEmpty())
+        applyPreset (*processor, options.preset);
+    if (options.stateFile.isNotEmpty())
+        applyStateFile (*processor, fileFromArgument (options.stateFile));
+    for (const auto& s : options.settings)
+        applySetting (*processor, s);
+    for (const auto& s : job.extra)
+        applySetting (*processor, s);
+    processor->setRateAndBufferSizeDetails (rate, options.block);
+    processor->prepareToPlay (rate, options.block);
+
+    // The output, written aside and renamed into place when complete.
+    TemporaryFile temp { outFile.getSiblingFile ("." + outFile.getFileName() + ".partial-"
+                                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())) };
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.file);
+        if (! stream->openedOk())
+            throw RenderError { "cannot write to the folder of '" + job.output + "'" };
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), rate, 1, options.asFloat ? 32 : 24, {}, 0));
+        if (writer == nullptr)
+            throw RenderError { "cannot create a WAV file at " + juce::String (rate) + " Hz" };
+        stream.release(); // the writer owns it now
+    }
+
+    const auto tailSamples = (juce::int64) std::llround (options.tail * rate);
+    planned (source->expectedLength() + tailSamples);
+
+    juce::AudioBuffer<float> buffer (1, options.block);
+    juce::MidiBuffer midi;
+    juce::int64 written = 0, tailDone = 0;
+    float peak = 0.0f;
+    bool inputOver = false;
+
+    while (! interrupted.load())
+    {
+        float* x = buffer.getWritePointer (0);
+        int n = 0;
+        if (! inputOver)
+        {
+            n = source->read (x, options.block);
+            inputOver = n < options.block;
+        }
+        // The tail: silence after the input, to the end of the block.
+        const int room = options.block - n;
+        const int silence = (int) std::min<juce::int64> (room, tailSamples - tailDone);
+        if (inputOver && silence > 0)
+        {
+            std::fill (x + n, x + n + silence, 0.0f);
+            n += silence;
+            tailDone += silence;
+        }
+        if (n == 0)
+            break;
+
+        buffer.setSize (1, n, true, false, true);
+        processor->processBlock (buffer, midi);
+        const float* y = buffer.getReadPointer (0);
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (y[i]));
+        if (! writer->writeFromFloatArrays (&y, 1, n))
+            throw RenderError { "writing '" + job.output + "' failed (disk full?)" };
+        buffer.setSize (1, options.block, false, false, true);
+        written += n;
+        advanced (n);
+    }
+
+    if (interrupted.load())
+        throw RenderError { "interrupted; no output written" };
+
+    writer.reset(); // flushes and closes the file
+    // rename() replaces the (regular) file in one step; nothing else is
+    // ever deleted to make room.
+    if (::rename (temp.file.getFullPathName().toRawUTF8(), outFile.getFullPathName().toRawUTF8()) != 0)
+        throw RenderError { "cannot move the finished file to '" + job.output + "'" };
+    temp.keep = true;
+
+    result.ok = true;
+    result.seconds = (double) written / rate;
+    result.rate = rate;
+    result.peak = peak;
+    return result;
+}
+
+juce::String peakText (float peak)
+{
+    return juce::String (peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -200.0, 1) + " dBFS";
+}
+
+/** The single render: one input (or the demo riff) to one file. */
+int renderSingle (const RenderOptions& options)
+{
+    std::unique_ptr<Progress> progress;
+    juce::int64 done = 0;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto result = renderJob (
+        options, { options.inputs.isEmpty() ? juce::String() : options.inputs[0], options.output, {} },
+        [&] (juce::int64 total) { progress = std::make_unique<Progress> (total, options.rate.value_or (48000), ! options.quiet); },
+        [&] (juce::int64 n) {
+            done += n;
+            progress->update (done);
+        });
+    if (progress != nullptr)
+        progress->finish();
+
+    if (result.message.isNotEmpty())
+        std::cerr << "brindlecrest: warning: " << result.message << std::endl;
+    const double elapsed = std::max (1.0e-6, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    if (! options.quiet)
+    {
+        std::cout << "rendered " << juce::String (result.seconds, 2) << " s at " << result.rate << " Hz in "
+                  << juce::String (elapsed, 2) << " s (" << juce::String (result.seconds / elapsed, 1)
+                  << "x realtime), output peak " << peakText (result.peak)
+                  << (result.peak > 1.0f && ! options.asFloat ? " (clipped; try --float or a lower volume)" : "")
+                  << " -> " << options.output << std::endl;
+    }
+    return 0;
+}
+
+/** True when the command line asks for a batch: several inputs, a folder of
+    them, a sweep, or an output that is a folder. */
+bool isBatch (const RenderOptions& o)
+{
+    if (o.inputs.size() > 1 || ! o.sweeps.empty() || o.output.endsWithChar ('/') || fileFromArgument (o.output).isDirectory())
+        return true;
+    return o.inputs.size() == 1 && fileFromArgument (o.inputs[0]).isDirectory();
+}
+
+/** The audio files of a folder, in name order (not its subfolders). */
+juce::StringArray audioFilesIn (const juce::File& folder, const juce::String& shownAs)
+{
+    juce::StringArray files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto ext = entry.getFile().getFileExtension().toLowerCase();
+        if (ext == ".wav" || ext == ".wave" || ext == ".aif" || ext == ".aiff" || ext == ".aifc")
+            files.add (shownAs.trimCharactersAtEnd ("/") + "/" + entry.getFile().getFileName());
+    }
+    files.sort (true);
+    return files;
+}
+
+/** The jobs of a batch: every input file (folders expanded) times every
+    point of the sweep grid, each output named after its input and its point. */
+std::vector<Job> batchJobs (const RenderOptions& options)
+{
+    juce::StringArray inputs;
+    for (const auto& in : options.inputs)
+    {
+        const auto file = fileFromArgument (in);
+        if (file.isDirectory())
+        {
+            const auto found = audioFilesIn (file, in);
+            if (found.isEmpty())
+                throw RenderError { "folder '" + in + "' holds no WAV or AIFF file" };
+            inputs.addArray (found);
+        }
+        else
+            inputs.add (in); // a missing or bad file fails as its own job
+    }
+    if (inputs.isEmpty())
+        inputs.add ({}); // the demo riff
+
+    // The sweep grid: every combination, the first ID varying slowest.
+    std::vector<juce::StringArray> points { {} };
+    for (const auto& sweep : options.sweeps)
+    {
+        std::vector<juce::StringArray> next;
+        for (const auto& point : points)
+            for (const auto& value : sweep.values)
+            {
+                auto p = point;
+                p.add (sweep.id + "=" + value);
+                next.push_back (p);
+            }
+        points = next;
+    }
+
+    // Settings that cannot work fail here, once, not in every job.
+    {
+        auto probe = std::make_unique<BrindlecrestAudioProcessor>();
+        if (options.preset.isNotEmpty())
+            applyPreset (*probe, options.preset);
+        for (const auto& s : options.settings)
+            applySetting (*probe, s);
+        for (const auto& sweep : options.sweeps)
+            for (const auto& value : sweep.values)
+                applySetting (*probe, sweep.id + "=" + value);
+    }
+
+    std::vector<Job> jobs;
+    std::set<juce::String> names;
+    const auto folder = options.output.trimCharactersAtEnd ("/");
+    for (const auto& in : inputs)
+        for (const auto& point : points)
+        {
+            auto name = in.isEmpty() ? juce::String ("demo") : juce::File::createFileWithoutCheckingPath (
+                                                                   fileFromArgument (in).getFullPathName())
+                                                                   .getFileNameWithoutExtension();
+            for (const auto& setting : point)
+                name << "_" << setting.replaceCharacter ('=', '-');
+            name = juce::File::createLegalFileName (name) + ".wav";
+            if (! names.insert (name).second)
+                throw RenderError { "two inputs would both be written to '" + folder + "/" + name
+                                    + "'; give them different names or render them apart" };
+            jobs.push_back ({ in, folder + "/" + name, point });
+        }
+    return jobs;
+}
+
+/** A batch: several inputs and/or a sweep, into a folder, on worker threads. */
+int renderBatch (const RenderOptions& options)
+{
+    const auto folder = fileFromArgument (options.output);
+    if (folder.existsAsFile())
+        throw RenderError { "'" + options.output + "' is a file; a batch writes into a folder" };
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        throw RenderError { "cannot create the folder '" + options.output + "'" };
+    const auto jobs = batchJobs (options);
+
+    // Everything a worker thread might reach for the first time is set up
+    // here, on one thread: the message queue the processor's meters post to.
+    juce::MessageManager::getInstance();
+
+    const int workers = std::max (1, std::min (options.jobs, (int) jobs.size()));
+    std::atomic<size_t> next { 0 };
+    std::atomic<juce::int64> done { 0 }, total { 0 };
+    std::mutex lock;
+    std::vector<std::pair<size_t, JobResult>> finished; // guarded by lock
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back ([&] {
+            for (size_t j; (j = next.fetch_add (1)) < jobs.size() && ! interrupted.load();)
+            {
+                JobResult r;
+                try
+                {
+                    r = renderJob (
+                        options, jobs[j], [&] (juce::int64 n) { total.fetch_add (n); },
+                        [&] (juce::int64 n) { done.fetch_add (n); });
+                }
+                catch (const RenderError& e)
+                {
+                    r.ok = false;
+                    r.message = e.message;
+                }
+                const std::lock_guard<std::mutex> guard (lock);
+                finished.emplace_back (j, r);
+            }
+        });
+
+    // One progress bar over every job; a line per file as it is done.
+    const auto expectedRate = options.rate.value_or (48000);
+    Progress progress (std::max<juce::int64> (1, (juce::int64) jobs.size() * 10 * expectedRate), expectedRate,
+                       ! options.quiet);
+    size_t reported = 0, failures = 0;
+    auto report = [&] {
+        std::vector<std::pair<size_t, JobResult>> batch;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            batch.assign (finished.begin() + (long) reported, finished.end());
+            reported = finished.size();
+        }
+        if (! batch.empty())
+            progress.finish();
+        for (const auto& [j, r] : batch)
+        {
+            const auto& job = jobs[j];
+            const auto from = job.input.isEmpty() ? juce::String ("demo riff") : job.input;
+            if (r.ok)
+            {
+                if (! options.quiet)
+                    std::cout << "ok      " << from << " -> " << job.output << "  (" << juce::String (r.seconds, 2)
+                              << " s, peak " << peakText (r.peak) << ")"
+                              << (r.message.isNotEmpty() ? "  warning: " + r.message : juce::String()) << std::endl;
+            }
+            else
+            {
+                ++failures;
+                std::cerr << "FAILED  " << from << ": " << r.message << std::endl;
+            }
+        }
+    };
+    while (true)
+    {
+        report();
+        if (reported == jobs.size())
+            break;
+        if (interrupted.load())
+        {
+            // Workers stop at their next block; wait for them.
+            for (auto& t : threads)
+                t.join();
+            threads.clear();
+            break;
+        }
+        progress.setTotal (std::max (total.load(), done.load() + 1));
+        progress.update (done.load());
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    for (auto& t : threads)
+        t.join();
+    report();
+    progress.finish();
+
+    if (interrupted.load())
+        return cli::fail ("interrupted; the files not finished were not written");
+
+    const double elapsed = std::max (1.0e-6, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    if (! options.quiet)
+        std::cout << (jobs.size() - failures) << " of " << jobs.size() << " files rendered in "
+                  << juce::String (elapsed, 2) << " s on " << workers << (workers == 1 ? " thread" : " threads")
+                  << (failures > 0 ? ", " + juce::String ((int) failures) + " failed" : juce::String()) << std::endl;
+    return failures > 0 ? 1 : 0;
+}
+
 int runRender (const juce::StringArray& args)
 {
     if (cli::wantsHelp (args))
@@ -431,144 +867,23 @@ int runRender (const juce::StringArray& args)
     try
     {
         const auto options = parseOptions (args);
-        const auto outFile = resolveOutput (options.output);
-        if (! outFile.getParentDirectory().isDirectory())
-            throw RenderError { "the folder of '" + options.output + "' does not exist" };
-        if (options.stateFile.isNotEmpty() && isSameFile (fileFromArgument (options.stateFile), outFile))
-            throw RenderError { "the output would overwrite the state file" };
-
-        // The input, and the rate the amplifier runs at.
-        std::unique_ptr<Source> source;
-        int rate = options.rate.value_or (48000);
-        if (options.input.isNotEmpty())
-        {
-            const auto inFile = fileFromArgument (options.input);
-            if (inFile.isDirectory())
-                throw RenderError { "input '" + options.input + "' is a folder, not an audio file" };
-            if (! inFile.existsAsFile())
-                throw RenderError { "input file '" + options.input + "' does not exist" };
-            if (isSameFile (inFile, outFile))
-                throw RenderError { "the output would overwrite the input" };
-
-            auto input = cli::openAudioInput (inFile.createInputStream(), options.input);
-            if (input.error.isNotEmpty())
-                throw RenderError { input.error };
-            if (input.warning.isNotEmpty())
-                std::cerr << "brindlecrest: warning: " << input.warning << std::endl;
-
-            const int inputRate = (int) input.reader->sampleRate;
-            const bool native = input.reader->sampleRate == inputRate
-                                && std::find (std::begin (supportedRates), std::end (supportedRates), inputRate) != std::end (supportedRates);
-            if (! options.rate.has_value() && native)
-                rate = inputRate;
-            source = std::make_unique<FileSource> (std::move (input.reader), input.frames, options.mix, rate);
-        }
-        else
-        {
-            source = std::make_unique<DemoSource> (rate);
-        }
-
-        // The amplifier, set up as a host would: mono in, mono out, offline.
-        auto processor = std::make_unique<BrindlecrestAudioProcessor>();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::mono());
-        layout.outputBuses.add (juce::AudioChannelSet::mono());
-        processor->setBusesLayout (layout);
-        processor->setNonRealtime (true);
-        if (options.preset.isNotEmpty())
-            applyPreset (*processor, options.preset);
-        if (options.stateFile.isNotEmpty())
-            applyStateFile (*processor, fileFromArgument (options.stateFile));
-        for (const auto& s : options.settings)
-            applySetting (*processor, s);
-        processor->setRateAndBufferSizeDetails (rate, options.block);
-        processor->prepareToPlay (rate, options.block);
-
-        // The output, written aside and renamed into place when complete.
-        TemporaryFile temp { outFile.getSiblingFile ("." + outFile.getFileName() + ".partial-"
-                                                     + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())) };
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-        {
-            auto stream = std::make_unique<juce::FileOutputStream> (temp.file);
-            if (! stream->openedOk())
-                throw RenderError { "cannot write to the folder of '" + options.output + "'" };
-            juce::WavAudioFormat wav;
-            writer.reset (wav.createWriterFor (stream.get(), rate, 1, options.asFloat ? 32 : 24, {}, 0));
-            if (writer == nullptr)
-                throw RenderError { "cannot create a WAV file at " + juce::String (rate) + " Hz" };
-            stream.release(); // the writer owns it now
-        }
-
         std::signal (SIGINT, onInterrupt);
         std::signal (SIGTERM, onInterrupt);
+        if (! isBatch (options))
+            return renderSingle (options);
 
-        const auto tailSamples = (juce::int64) std::llround (options.tail * rate);
-        const auto total = source->expectedLength() + tailSamples;
-        Progress progress (total, rate, ! options.quiet);
-
-        juce::AudioBuffer<float> buffer (1, options.block);
-        juce::MidiBuffer midi;
-        juce::int64 done = 0, tailDone = 0;
-        float peak = 0.0f;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        bool inputOver = false;
-
-        while (! interrupted.load())
+        // A batch writes into a folder; an output named like a WAV file is
+        // most likely a slip.
+        const auto ext = fileFromArgument (options.output).getFileExtension().toLowerCase();
+        if ((ext == ".wav" || ext == ".wave") && ! fileFromArgument (options.output).isDirectory())
         {
-            float* x = buffer.getWritePointer (0);
-            int n = 0;
-            if (! inputOver)
-            {
-                n = source->read (x, options.block);
-                inputOver = n < options.block;
-            }
-            // The tail: silence after the input, to the end of the block.
-            const int room = options.block - n;
-            const int silence = (int) std::min<juce::int64> (room, tailSamples - tailDone);
-            if (inputOver && silence > 0)
-            {
-                std::fill (x + n, x + n + silence, 0.0f);
-                n += silence;
-                tailDone += silence;
-            }
-            if (n == 0)
-                break;
-
-            buffer.setSize (1, n, true, false, true);
-            processor->processBlock (buffer, midi);
-            const float* y = buffer.getReadPointer (0);
-            for (int i = 0; i < n; ++i)
-                peak = std::max (peak, std::abs (y[i]));
-            if (! writer->writeFromFloatArrays (&y, 1, n))
-                throw RenderError { "writing '" + options.output + "' failed (disk full?)" };
-            buffer.setSize (1, options.block, false, false, true);
-            done += n;
-            progress.update (done);
+            for (const auto& in : options.inputs)
+                if (fileFromArgument (in).isDirectory())
+                    throw RenderError { "input '" + in + "' is a folder; to render each of its files, give -o a folder" };
+            throw RenderError { "-o " + options.output
+                                + " names a file, but several inputs or a sweep are written into a folder" };
         }
-        progress.finish();
-
-        if (interrupted.load())
-            throw RenderError { "interrupted; no output written" };
-
-        writer.reset(); // flushes and closes the file
-        // rename() replaces the (regular) file in one step; nothing else is
-        // ever deleted to make room.
-        if (::rename (temp.file.getFullPathName().toRawUTF8(), outFile.getFullPathName().toRawUTF8()) != 0)
-            throw RenderError { "cannot move the finished file to '" + options.output + "'" };
-        temp.keep = true;
-
-        const double seconds = (double) done / rate;
-        const double elapsed = std::max (1.0e-6, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
-        const double peakDb = peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -200.0;
-        if (! options.quiet)
-        {
-            std::cout << "rendered " << juce::String (seconds, 2) << " s at " << rate << " Hz in "
-                      << juce::String (elapsed, 2) << " s (" << juce::String (seconds / elapsed, 1)
-                      << "x realtime), output peak " << juce::String (peakDb, 1) << " dBFS"
-                      << (peak > 1.0f && ! options.asFloat ? " (clipped; try --float or a lower volume)" : "")
-                      << " -> " << options.output << std::endl;
-        }
-        return 0;
+        return renderBatch (options);
     }
     catch (const RenderError& e)
     {
