@@ -14,7 +14,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import wave
+
+import floatwav
 
 TOOL = None
 RATE = 48000
@@ -26,24 +27,7 @@ def run(*args):
 
 def write_sine(path, freq, seconds=1.5, level=0.01):
     n = int(RATE * seconds)
-    data = b"".join(struct.pack("<f", level * math.sin(2 * math.pi * freq * i / RATE)) for i in range(n))
-    # 32-bit float mono WAV, written by hand.
-    fmt = struct.pack("<HHIIHH", 3, 1, RATE, RATE * 4, 4, 32)
-    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
-
-
-def float_wav(path):
-    with open(path, "rb") as f:
-        blob = f.read()
-    pos = 12
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
-        if tag == b"data":
-            return struct.unpack("<%df" % (size // 4), blob[pos + 8:pos + 8 + size])
-        pos += 8 + size + (size & 1)
-    raise AssertionError("no data chunk")
+    floatwav.write_samples(path, [level * math.sin(2 * math.pi * freq * i / RATE) for i in range(n)], RATE)
 
 
 def gain_db(samples, freq, level=0.01):
@@ -110,7 +94,7 @@ class Plot(unittest.TestCase):
                 r = run("render", self.path("in.wav"), "-o", self.path("out.wav"), "--float", "--tail", "0", "-q",
                         *settings)
                 self.assertEqual(r.returncode, 0, r.stderr)
-                measured = gain_db(float_wav(self.path("out.wav")), hz)
+                measured = gain_db(floatwav.read_samples(self.path("out.wav")), hz)
                 self.assertAlmostEqual(plotted, measured, delta=0.3)
 
                 # The amber curve crosses this column at the plotted gain.

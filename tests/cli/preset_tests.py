@@ -14,26 +14,14 @@ import sys
 import tempfile
 import unittest
 
+import floatwav
+
 TOOL = None
 SOURCE = None
 
 
 def run(*args):
     return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=600)
-
-
-def float_wav_samples(path):
-    """The samples of a mono 32-bit float WAV file."""
-    with open(path, "rb") as f:
-        blob = f.read()
-    pos = 12
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
-        if tag == b"data":
-            data = blob[pos + 8:pos + 8 + size]
-            return struct.unpack("<%df" % (len(data) // 4), data)
-        pos += 8 + size + (size & 1)
-    raise AssertionError("no data chunk in " + path)
 
 
 class Presets(unittest.TestCase):
@@ -62,7 +50,7 @@ class Presets(unittest.TestCase):
                 out = os.path.join(self.tmp.name, p["name"] + ".wav")
                 r = run("render", "-q", "--float", "--tail", "1", "--preset", p["name"], "-o", out)
                 self.assertEqual(r.returncode, 0, r.stderr)
-                samples = float_wav_samples(out)
+                samples = floatwav.read_samples(out)
                 self.assertTrue(all(math.isfinite(v) for v in samples))
                 peak = 20 * math.log10(max(abs(v) for v in samples))
                 self.assertGreater(peak, -30.0)
