@@ -130,32 +130,11 @@ fi
 # ---------------------------------------------------------------------------
 # Outside: check the inputs, prepare a home folder, run the inside part under
 # xvfb-run in a process group of its own, and clean up.
-[ $# -eq 1 ] || fail "usage: tools/smoke-standalone.sh BUILD_DIR"
-build="$(cd "$1" 2>/dev/null && pwd)" || fail "no build folder '$1'"
-app="$build/plugin/Brindlecrest_artefacts/Release/Standalone/Brindlecrest"
-[ -x "$app" ] || app="$(find "$build/plugin/Brindlecrest_artefacts" -path '*Standalone/Brindlecrest' -type f -perm -u+x 2>/dev/null | head -n 1)"
-[ -n "$app" ] && [ -x "$app" ] || fail "no Standalone app in $build (build the target Brindlecrest_Standalone)"
-for t in xvfb-run Xvfb xauth xwininfo import convert compare setsid timeout; do
-    command -v "$t" >/dev/null || fail "'$t' is missing (tools/setup.sh installs it)"
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/bc-smoke.XXXXXX")" || fail "cannot make a temporary folder"
-group=""
-cleanup()
-{
-    if [ -n "$group" ]; then
-        kill -TERM -- "-$group" 2>/dev/null
-        sleep 0.2
-        kill -KILL -- "-$group" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source "$(dirname "${BASH_SOURCE[0]}")/standalone-harness.sh"
+bc_harness_start "$@" xwininfo import convert compare
 
 # No audio device at all, the window in the top left corner, input muted by
 # an earlier run (the app opens with it live all the same).
-mkdir -p "$work/home/.config"
 cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -168,16 +147,4 @@ cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
 </PROPERTIES>
 EOF
 
-setsid timeout -k 5 60 xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 1600x1000x24" \
-    bash "${BASH_SOURCE[0]}" --inside "$app" "$work" "$build/brindlecrest" </dev/null &
-group=$!
-wait "$group"
-status=$?
-group=""
-case $status in
-    0) ;;
-    124) fail "timed out after 60 s" ;;
-    1) ;; # the inside part has said what failed
-    *) fail "the virtual display or the app failed (exit $status): $(tail -n 1 "$work/xvfb.log" 2>/dev/null)" ;;
-esac
-exit $status
+bc_harness_run 60 "${BASH_SOURCE[0]}" --inside "$app" "$work" "$build/brindlecrest"

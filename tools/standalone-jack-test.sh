@@ -150,30 +150,10 @@ EOF
     exit 0
 fi
 
-[ $# -eq 1 ] || fail "usage: tools/standalone-jack-test.sh BUILD_DIR"
-build="$(cd "$1" 2>/dev/null && pwd)" || fail "no build folder '$1'"
-app="$build/plugin/Brindlecrest_artefacts/Release/Standalone/Brindlecrest"
-[ -x "$app" ] || fail "no Standalone app in $build"
-for t in jackd jack_wait jack_lsp jack_connect jack_disconnect jack_rec jack_simple_client xvfb-run python3 setsid timeout; do
-    command -v "$t" >/dev/null || fail "'$t' is missing (tools/setup.sh installs it)"
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/bc-jack.XXXXXX")" || fail "cannot make a temporary folder"
-group=""
-cleanup()
-{
-    if [ -n "$group" ]; then
-        kill -TERM -- "-$group" 2>/dev/null
-        sleep 0.2
-        kill -KILL -- "-$group" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+source "$(dirname "${BASH_SOURCE[0]}")/standalone-harness.sh"
+bc_harness_start "$@" jackd jack_wait jack_lsp jack_connect jack_disconnect jack_rec jack_simple_client python3
 
 # JACK as the device type, the server's own ports as the device.
-mkdir -p "$work/home/.config"
 cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -185,16 +165,4 @@ cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
 </PROPERTIES>
 EOF
 
-setsid timeout -k 5 90 xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 1600x1000x24" \
-    bash "${BASH_SOURCE[0]}" --inside "$app" "$work" </dev/null &
-group=$!
-wait "$group"
-status=$?
-group=""
-case $status in
-    0) ;;
-    124) fail "timed out after 90 s" ;;
-    1) ;;
-    *) fail "the virtual display or the app failed (exit $status): $(tail -n 1 "$work/xvfb.log" 2>/dev/null)" ;;
-esac
-exit $status
+bc_harness_run 90 "${BASH_SOURCE[0]}" --inside "$app" "$work"
