@@ -19,8 +19,11 @@ struct Fiveband
 {
     static constexpr int numBands = 5;
 
+    /** Samples per pass of the bands' wavefront. */
+    static constexpr int chunkLength = 4096;
+
     Sos band[numBands];                                ///< Two sections per band.
-    float bandBuf[numBands][Frame::maxBlockLength] {}; ///< Each band's filtered copy of the block.
+    float bandBuf[numBands][Frame::maxBlockLength] {}; ///< Scratch: the bands' outputs, one row of 8 per sample.
 
     /** Points band i at rows 2i, 2i + 1 of a band table and entries 3i to
         3i + 2 of its gain vector, and clears every band's state. */

@@ -3,6 +3,7 @@
 
 #include "PluginProcessor.h"
 
+#include "../dsp/SosWavefront.h"
 #include "../tables/Tables.h"
 
 #include <algorithm>
@@ -406,8 +407,7 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
     std::copy (body, body + n, detailBuffer);
     const bool clean = isOn (chanelDrive);
     const bool mid = isOn (clean ? midboost1 : midboost2);
-    (mid ? bodyMid : bodyNoMid).SosApply (body, n);
-    (mid ? detailMid : detailNoMid).SosApply (detailBuffer, n);
+    wavefront::applyPair (mid ? bodyMid : bodyNoMid, mid ? detailMid : detailNoMid, body, detailBuffer, n);
     if (isOn (clean ? boost1 : boost2))
     {
         scale (body, n, 5.0f);
@@ -456,9 +456,8 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
     // Loudspeaker, or a fixed attenuation without one.
     if (appliedCabinet >= 2)
     {
-        speakerCascade.SosApply (body, n);
-        speakerLowPass.SosApply (body, n);
-        speakerHighPass.SosApply (body, n);
+        Sos* const speaker[] = { &speakerCascade, &speakerLowPass, &speakerHighPass };
+        wavefront::applySeries (speaker, 3, body, n);
     }
     else
     {

@@ -1,0 +1,221 @@
+#include "SosWavefront.h"
+
+#include "SimdPath.h"
+#include "SosWavefrontLanes.h"
+
+#include <cmath>
+
+using namespace wavefront::detail;
+
+namespace
+{
+/** The flush test of a section compares |y| in double precision with 1e-10;
+    comparing the float |y| with the smallest float whose double value is at
+    least 1e-10 gives the same answer for every float, NaN included. */
+float findFlushThreshold() noexcept
+{
+    float f = static_cast<float> (1e-10);
+    while (static_cast<double> (f) < 1e-10)
+        f = std::nextafter (f, 1.0f);
+    while (static_cast<double> (std::nextafter (f, 0.0f)) >= 1e-10)
+        f = std::nextafter (f, 0.0f);
+    return f;
+}
+
+const float flushThreshold = findFlushThreshold();
+
+Kernel chooseKernel (int stride, int lanesUsed, bool gains) noexcept
+{
+    if (simdPath() == SimdPath::avx2)
+        return kernelAvx2 (stride, (lanesUsed + 7) / 8, gains);
+    return kernelBaseline (stride, (lanesUsed + 3) / 4, gains);
+}
+
+/** Zero coefficients and states in lanes [from, to rounded up to 8), unit
+    input gains, and every lane's rank. */
+void clearLanes (Lanes& L, int stride, int from, int to) noexcept
+{
+    const int end = (to + 7) & ~7;
+    for (int l = from; l < end; ++l)
+    {
+        L.b0[l] = L.b1[l] = L.b2[l] = L.a1[l] = L.a2[l] = 0.0f;
+        L.z1[l] = L.z2[l] = 0.0f;
+        L.g[l] = 1.0f;
+        L.rank[l] = static_cast<float> (l / stride);
+    }
+}
+
+/** Section k of s into lane l, with its delay values. */
+void placeSection (Lanes& L, const Sos& s, int k, int l) noexcept
+{
+    const float* row = s.sos + 6 * k;
+    L.b0[l] = row[0];
+    L.b1[l] = row[1];
+    L.b2[l] = row[2];
+    L.a1[l] = row[4];
+    L.a2[l] = row[5];
+    L.z1[l] = s.state[k][0];
+    L.z2[l] = s.state[k][1];
+}
+
+void takeState (const Lanes& L, Sos& s, int k, int l) noexcept
+{
+    s.state[k][0] = L.z1[l];
+    s.state[k][1] = L.z2[l];
+}
+
+void scaleBlock (float* x, int n, float g) noexcept
+{
+    if (g != 1.0f)
+        for (int i = 0; i < n; ++i)
+            x[i] *= g;
+}
+} // namespace
+
+void wavefront::applySeries (Sos* const* parts, int count, float* x, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    // Sections are gathered into one wavefront as long as they fit and every
+    // junction needs at most one multiplication by a gain; then the gathered
+    // wavefront runs and the next one starts.
+    Lanes L;
+    L.flushBelow = flushThreshold;
+    L.stride = 1;
+    L.gains = false;
+    int lanes = 0;
+    Sos* placed[maxChainSections];
+    int placedCount = 0;
+    float pending = 1.0f; // gain waiting between the gathered sections and the next
+
+    auto run = [&] {
+        if (lanes > 0)
+        {
+            clearLanes (L, 1, lanes, lanes);
+            L.depth = lanes;
+            chooseKernel (1, lanes, L.gains) (L, x, nullptr, x, nullptr, n);
+            int l = 0;
+            for (int p = 0; p < placedCount; ++p)
+                for (int k = 0; k < placed[p]->nsec; ++k)
+                    takeState (L, *placed[p], k, l++);
+        }
+        lanes = 0;
+        placedCount = 0;
+        L.gains = false;
+        scaleBlock (x, n, pending);
+        pending = 1.0f;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        Sos& s = *parts[i];
+        if (s.nsec > 0)
+        {
+            if (lanes + s.nsec > maxChainSections)
+                run();
+            clearLanes (L, 1, lanes, lanes + s.nsec);
+            L.g[lanes] = pending;
+            L.gains = L.gains || pending != 1.0f;
+            pending = 1.0f;
+            for (int k = 0; k < s.nsec; ++k)
+                placeSection (L, s, k, lanes + k);
+            lanes += s.nsec;
+            placed[placedCount++] = &s;
+        }
+        const float g = s.gain[s.nsec];
+        if (g != 1.0f)
+        {
+            if (pending != 1.0f)
+                run();
+            pending = g;
+        }
+    }
+    run();
+}
+
+void wavefront::applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const int D = a.nsec;
+    if (D != b.nsec || D == 0)
+    {
+        Sos* pa = &a;
+        Sos* pb = &b;
+        applySeries (&pa, 1, xa, n);
+        applySeries (&pb, 1, xb, n);
+        return;
+    }
+
+    Lanes L;
+    L.flushBelow = flushThreshold;
+    L.stride = 2;
+    L.depth = D;
+    L.gains = false;
+    clearLanes (L, 2, 0, 2 * D);
+    for (int k = 0; k < D; ++k)
+    {
+        placeSection (L, a, k, 2 * k);
+        placeSection (L, b, k, 2 * k + 1);
+    }
+    chooseKernel (2, 2 * D, false) (L, xa, xb, xa, xb, n);
+    for (int k = 0; k < D; ++k)
+    {
+        takeState (L, a, k, 2 * k);
+        takeState (L, b, k, 2 * k + 1);
+    }
+    scaleBlock (xa, n, a.gain[D]);
+    scaleBlock (xb, n, b.gain[D]);
+}
+
+void wavefront::applyBank (Sos* bank, int count, const float* x, float* out, int n) noexcept
+{
+    if (n <= 0 || count <= 0)
+        return;
+    const int D = bank[0].nsec;
+    bool uniform = count <= maxBankCascades && D >= 1 && D <= maxBankDepth;
+    for (int c = 1; c < count; ++c)
+        uniform = uniform && bank[c].nsec == D;
+
+    if (! uniform)
+    {
+        // Cascade by cascade, through a short buffer.
+        constexpr int chunk = 256;
+        float buf[chunk];
+        for (int c = 0; c < count && c < maxBankCascades; ++c)
+        {
+            Sos* s = &bank[c];
+            for (int start = 0; start < n; start += chunk)
+            {
+                const int m = n - start < chunk ? n - start : chunk;
+                for (int i = 0; i < m; ++i)
+                    buf[i] = x[start + i];
+                applySeries (&s, 1, buf, m);
+                for (int i = 0; i < m; ++i)
+                    out[(start + i) * bankStride + c] = buf[i];
+            }
+        }
+        return;
+    }
+
+    Lanes L;
+    L.flushBelow = flushThreshold;
+    L.stride = bankStride;
+    L.depth = D;
+    L.gains = false;
+    clearLanes (L, bankStride, 0, bankStride * D);
+    for (int c = 0; c < count; ++c)
+        for (int k = 0; k < D; ++k)
+            placeSection (L, bank[c], k, k * bankStride + c);
+    chooseKernel (bankStride, bankStride * D, false) (L, x, nullptr, out, nullptr, n);
+    for (int c = 0; c < count; ++c)
+    {
+        for (int k = 0; k < D; ++k)
+            takeState (L, bank[c], k, k * bankStride + c);
+        const float g = bank[c].gain[D];
+        if (g != 1.0f)
+            for (int t = 0; t < n; ++t)
+                out[t * bankStride + c] *= g;
+    }
+}

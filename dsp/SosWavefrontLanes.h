@@ -1,0 +1,51 @@
+#pragma once
+
+// The lane layout shared by the wavefront's dispatcher and its kernels.
+
+namespace wavefront::detail
+{
+/** The most lanes a wavefront uses: two cascades of Sos::maxSections
+    sections, rounded up to whole vectors. */
+constexpr int maxLanes = 64;
+
+/** Sections laid out in lanes: section k of cascade c sits in lane
+    k * stride + c and works on sample t - k at step t. Unused lanes hold zero
+    coefficients; their values never reach an output or a stored state. */
+struct Lanes
+{
+    alignas (32) float b0[maxLanes];
+    alignas (32) float b1[maxLanes];
+    alignas (32) float b2[maxLanes];
+    alignas (32) float a1[maxLanes];
+    alignas (32) float a2[maxLanes];
+    alignas (32) float g[maxLanes];    ///< Scale of each lane's input (stride 1 only): an inner output gain, else 1.
+    alignas (32) float rank[maxLanes]; ///< k, the lane's delay in samples.
+    alignas (32) float z1[maxLanes];   ///< Delay values in and out.
+    alignas (32) float z2[maxLanes];
+    float flushBelow = 0.0f; ///< The smallest float whose double value is at least 1e-10.
+    int stride = 1;          ///< 1 (one cascade), 2 (two side by side) or 8 (a bank).
+    int depth = 0;           ///< Sections per cascade, at least 1.
+    bool gains = false;      ///< Whether any g differs from 1.
+};
+
+/** A compile-time flag and a list of counts, as plain types. */
+template <bool B>
+struct BoolTag
+{
+    static constexpr bool value = B;
+};
+template <int... I>
+struct IntList
+{
+};
+
+/** One wavefront pass over n samples. stride 1: xa in, outA out (may be xa).
+    stride 2: xa and xb in, outA and outB out (each may be its input).
+    stride 8: xa in, outA receives 8 floats per sample. */
+using Kernel = void (*) (Lanes&, const float* xa, const float* xb, float* outA, float* outB, int n);
+
+/** The kernel for a layout, or nullptr when the vectors count exceeds the
+    layout's limit. vectors = lanes used / vector width, rounded up. */
+Kernel kernelBaseline (int stride, int vectors, bool gains) noexcept;
+Kernel kernelAvx2 (int stride, int vectors, bool gains) noexcept;
+} // namespace wavefront::detail
