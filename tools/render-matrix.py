@@ -130,8 +130,8 @@ def main():
     if a.write:
         with open(a.write, "w") as f:
             f.write("# brindlecrest render --float --tail 1 of the demo riff: settings, rate, block, SHA-256.\n")
-            f.write("# Regenerate with: tools/render-matrix.py build/brindlecrest --quick --write %s\n"
-                    % os.path.basename(a.write))
+            f.write("# The same on every instruction-set path. Regenerate (from the project root) with:\n")
+            f.write("#   python3 tools/render-matrix.py build/brindlecrest --quick --write tests/cli/render_hashes.txt\n")
             for key in sorted(actual):
                 f.write("%s %s\n" % (key, actual[key]))
         print("%d hashes written to %s" % (len(actual), a.write))
