@@ -1,8 +1,15 @@
 // The transform's stages, written once and compiled once per instruction
 // set. Included by one source per instruction set inside an anonymous
 // namespace there, so that no function compiled for one instruction set can
-// stand in for another's. Only element-wise arithmetic: any vectorisation the
-// compiler does keeps every result exactly as in scalar code.
+// stand in for another's.
+//
+// The including source defines FftVec, a vector of interleaved complex points
+// (see FFTBaseline.cpp). Spans of at least four points go through it; each
+// lane performs exactly the scalar operations of its float, so the vector
+// code gives the same bits as the scalar code (a - b is computed as
+// a + (-b) in places, which IEEE arithmetic defines as the same result).
+
+inline void conjugateAll (int n, float* a) noexcept;
 
 /** Swaps points so that point j lands at position rev(j), where rev reverses
     log2(N) bits; optionally conjugates every point on the way. The reversed
@@ -12,8 +19,7 @@ void bitReverse (int n, float* a) noexcept
 {
     const int points = n >> 1;
     if (conjugate)
-        for (int k = 1; k < n; k += 2)
-            a[k] = -a[k];
+        conjugateAll (n, a);
     if (points <= 2)
         return;
 
@@ -85,13 +91,64 @@ inline void butterfly4Plain (float* a, int j, int l) noexcept
     a[j3 + 1] = x1i - x3r;
 }
 
+using V = FftVec;
+
+/** t times the twiddle (wr, wi) broadcast: (wr tr - wi ti, wr ti + wi tr). */
+inline V::T twiddle (V::T t, V::T wr, V::T wi) noexcept
+{
+    return V::subAdd (V::mul (wr, t), V::mul (wi, V::swapPairs (t)));
+}
+
+/** butterfly4Plain on V::width / 2 neighbouring points. */
+inline void butterfly4PlainVec (float* a, int j, int l) noexcept
+{
+    const int j1 = j + l, j2 = j1 + l, j3 = j2 + l;
+    const V::T a0 = V::load (a + j), a1 = V::load (a + j1), a2 = V::load (a + j2), a3 = V::load (a + j3);
+    const V::T x0 = V::add (a0, a1), x1 = V::sub (a0, a1);
+    const V::T x2 = V::add (a2, a3), x3 = V::sub (a2, a3);
+    const V::T s3 = V::swapPairs (x3);
+    V::store (a + j, V::add (x0, x2));
+    V::store (a + j2, V::sub (x0, x2));
+    V::store (a + j1, V::subAdd (x1, s3));              // x1r - x3i, x1i + x3r
+    V::store (a + j3, V::add (x1, V::negateOdd (s3)));  // x1r + x3i, x1i - x3r
+}
+
+/** butterfly4 on V::width / 2 neighbouring points. */
+inline void butterfly4Vec (float* a, int j, int l, V::T w1r, V::T w1i, V::T w2r, V::T w2i, V::T w3r, V::T w3i) noexcept
+{
+    const int j1 = j + l, j2 = j1 + l, j3 = j2 + l;
+    const V::T a0 = V::load (a + j), a1 = V::load (a + j1), a2 = V::load (a + j2), a3 = V::load (a + j3);
+    const V::T x0 = V::add (a0, a1), x1 = V::sub (a0, a1);
+    const V::T x2 = V::add (a2, a3), x3 = V::sub (a2, a3);
+    const V::T s3 = V::swapPairs (x3);
+    V::store (a + j, V::add (x0, x2));
+    V::store (a + j2, twiddle (V::sub (x0, x2), w2r, w2i));
+    V::store (a + j1, twiddle (V::subAdd (x1, s3), w1r, w1i));
+    V::store (a + j3, twiddle (V::add (x1, V::negateOdd (s3)), w3r, w3i));
+}
+
+/** Negates the imaginary parts of the n floats at a. */
+inline void conjugateAll (int n, float* a) noexcept
+{
+    int k = 0;
+    for (; k + V::width <= n; k += V::width)
+        V::store (a + k, V::negateOdd (V::load (a + k)));
+    for (k += 1; k < n; k += 2)
+        a[k] = -a[k];
+}
+
 /** Radix-4 blocks of span l floats with their twiddles from the table; block
     c uses w[2c], w[2c + 1]. */
 inline void radix4Stage (int n, int l, float* a, const float* w) noexcept
 {
     const int blockFloats = 4 * l;
-    for (int j = 0; j < l; j += 2)
-        butterfly4Plain (a, j, l);
+    const bool vector = l % V::width == 0;
+    if (vector)
+        for (int j = 0; j < l; j += V::width)
+            butterfly4PlainVec (a, j, l);
+    else
+        for (int j = 0; j < l; j += 2)
+            butterfly4Plain (a, j, l);
 
     for (int c = 1, base = blockFloats; base < n; ++c, base += blockFloats)
     {
@@ -100,8 +157,18 @@ inline void radix4Stage (int n, int l, float* a, const float* w) noexcept
         const float w2i = 2.0f * w1r * w1i;
         const float w3r = w2r * w1r - w2i * w1i;
         const float w3i = w2r * w1i + w2i * w1r;
-        for (int j = base; j < base + l; j += 2)
-            butterfly4 (a, j, l, w1r, w1i, w2r, w2i, w3r, w3i);
+        if (vector)
+        {
+            const V::T v1r = V::set1 (w1r), v1i = V::set1 (w1i), v2r = V::set1 (w2r), v2i = V::set1 (w2i);
+            const V::T v3r = V::set1 (w3r), v3i = V::set1 (w3i);
+            for (int j = base; j < base + l; j += V::width)
+                butterfly4Vec (a, j, l, v1r, v1i, v2r, v2i, v3r, v3i);
+        }
+        else
+        {
+            for (int j = base; j < base + l; j += 2)
+                butterfly4 (a, j, l, w1r, w1i, w2r, w2i, w3r, w3i);
+        }
     }
 }
 
@@ -122,10 +189,24 @@ void runStages (int n, float* a, const float* w) noexcept
         }
     }
 
+    const bool vector = l % V::width == 0;
     if ((l << 2) == n)
     {
-        for (int j = 0; j < l; j += 2)
-            butterfly4Plain (a, j, l);
+        if (vector)
+            for (int j = 0; j < l; j += V::width)
+                butterfly4PlainVec (a, j, l);
+        else
+            for (int j = 0; j < l; j += 2)
+                butterfly4Plain (a, j, l);
+    }
+    else if (vector)
+    {
+        for (int j = 0; j < l; j += V::width)
+        {
+            const V::T x = V::load (a + j), y = V::load (a + j + l);
+            V::store (a + j, V::add (x, y));
+            V::store (a + j + l, V::sub (x, y));
+        }
     }
     else
     {
@@ -141,8 +222,7 @@ void runStages (int n, float* a, const float* w) noexcept
     }
 
     if (conjugateLast)
-        for (int k = 1; k < n; k += 2)
-            a[k] = -a[k];
+        conjugateAll (n, a);
 }
 
 /** The entry points the dispatcher calls. */
