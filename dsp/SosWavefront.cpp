@@ -31,9 +31,9 @@ Kernel chooseKernel (int stride, int lanesUsed, bool gains) noexcept
     return kernelBaseline (stride, (lanesUsed + 3) / 4, gains);
 }
 
-/** Zero coefficients and states in lanes [from, to rounded up to 8), unit
-    input gains, and every lane's rank. */
-void clearLanes (Lanes& L, int stride, int from, int to) noexcept
+/** Zero coefficients and states in the unused lanes [from, to rounded up
+    to 8), unit input gains. */
+void clearLanes (Lanes& L, int from, int to) noexcept
 {
     const int end = (to + 7) & ~7;
     for (int l = from; l < end; ++l)
@@ -41,9 +41,23 @@ void clearLanes (Lanes& L, int stride, int from, int to) noexcept
         L.b0[l] = L.b1[l] = L.b2[l] = L.a1[l] = L.a2[l] = 0.0f;
         L.z1[l] = L.z2[l] = 0.0f;
         L.g[l] = 1.0f;
-        L.rank[l] = static_cast<float> (l / stride);
     }
 }
+
+struct RankTables
+{
+    alignas (32) float byStride[3][maxLanes];
+
+    RankTables() noexcept
+    {
+        const int strides[3] = { 1, 2, wavefront::bankStride };
+        for (int i = 0; i < 3; ++i)
+            for (int l = 0; l < maxLanes; ++l)
+                byStride[i][l] = static_cast<float> (l / strides[i]);
+    }
+};
+
+const RankTables rankTables;
 
 /** Section k of s into lane l, with its delay values. */
 void placeSection (Lanes& L, const Sos& s, int k, int l) noexcept
@@ -56,6 +70,7 @@ void placeSection (Lanes& L, const Sos& s, int k, int l) noexcept
     L.a2[l] = row[5];
     L.z1[l] = s.state[k][0];
     L.z2[l] = s.state[k][1];
+    L.g[l] = 1.0f;
 }
 
 void takeState (const Lanes& L, Sos& s, int k, int l) noexcept
@@ -72,6 +87,11 @@ void scaleBlock (float* x, int n, float g) noexcept
 }
 } // namespace
 
+const float* wavefront::detail::rankTable (int stride) noexcept
+{
+    return rankTables.byStride[stride == 1 ? 0 : (stride == 2 ? 1 : 2)];
+}
+
 void wavefront::applySeries (Sos* const* parts, int count, float* x, int n) noexcept
 {
     if (n <= 0)
@@ -83,6 +103,7 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n) noex
     Lanes L;
     L.flushBelow = flushThreshold;
     L.stride = 1;
+    L.rank = rankTable (1);
     L.gains = false;
     int lanes = 0;
     Sos* placed[maxChainSections];
@@ -92,7 +113,7 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n) noex
     auto run = [&] {
         if (lanes > 0)
         {
-            clearLanes (L, 1, lanes, lanes);
+            clearLanes (L, lanes, lanes);
             L.depth = lanes;
             chooseKernel (1, lanes, L.gains) (L, x, nullptr, x, nullptr, n);
             int l = 0;
@@ -114,12 +135,11 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n) noex
         {
             if (lanes + s.nsec > maxChainSections)
                 run();
-            clearLanes (L, 1, lanes, lanes + s.nsec);
+            for (int k = 0; k < s.nsec; ++k)
+                placeSection (L, s, k, lanes + k);
             L.g[lanes] = pending;
             L.gains = L.gains || pending != 1.0f;
             pending = 1.0f;
-            for (int k = 0; k < s.nsec; ++k)
-                placeSection (L, s, k, lanes + k);
             lanes += s.nsec;
             placed[placedCount++] = &s;
         }
@@ -151,9 +171,10 @@ void wavefront::applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept
     Lanes L;
     L.flushBelow = flushThreshold;
     L.stride = 2;
+    L.rank = rankTable (2);
     L.depth = D;
     L.gains = false;
-    clearLanes (L, 2, 0, 2 * D);
+    clearLanes (L, 2 * D, 2 * D);
     for (int k = 0; k < D; ++k)
     {
         placeSection (L, a, k, 2 * k);
@@ -202,9 +223,10 @@ void wavefront::applyBank (Sos* bank, int count, const float* x, float* out, int
     Lanes L;
     L.flushBelow = flushThreshold;
     L.stride = bankStride;
+    L.rank = rankTable (bankStride);
     L.depth = D;
     L.gains = false;
-    clearLanes (L, bankStride, 0, bankStride * D);
+    clearLanes (L, 0, bankStride * D);
     for (int c = 0; c < count; ++c)
         for (int k = 0; k < D; ++k)
             placeSection (L, bank[c], k, k * bankStride + c);

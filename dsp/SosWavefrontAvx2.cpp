@@ -17,7 +17,13 @@ struct Avx2
     static void storeu (float* p, T v) noexcept { _mm256_storeu_ps (p, v); }
     static T zero() noexcept { return _mm256_setzero_ps(); }
     static T set1 (float v) noexcept { return _mm256_set1_ps (v); }
-    static T absMask() noexcept { return _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)); }
+    static __m256i absMaskBits() noexcept { return _mm256_set1_epi32 (0x7fffffff); }
+    static __m256i bitsOf (float v) noexcept { return _mm256_castps_si256 (_mm256_set1_ps (v)); }
+    /** All ones where |v| < limit, both as bit patterns of floats. */
+    static T bitsBelow (T v, __m256i absMask, __m256i limit) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_cmpgt_epi32 (limit, _mm256_and_si256 (_mm256_castps_si256 (v), absMask)));
+    }
     static T add (T a, T b) noexcept { return _mm256_add_ps (a, b); }
     static T sub (T a, T b) noexcept { return _mm256_sub_ps (a, b); }
     static T mul (T a, T b) noexcept { return _mm256_mul_ps (a, b); }

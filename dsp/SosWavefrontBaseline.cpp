@@ -16,7 +16,13 @@ struct Sse2
     static void storeu (float* p, T v) noexcept { _mm_storeu_ps (p, v); }
     static T zero() noexcept { return _mm_setzero_ps(); }
     static T set1 (float v) noexcept { return _mm_set1_ps (v); }
-    static T absMask() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)); }
+    static __m128i absMaskBits() noexcept { return _mm_set1_epi32 (0x7fffffff); }
+    static __m128i bitsOf (float v) noexcept { return _mm_castps_si128 (_mm_set1_ps (v)); }
+    /** All ones where |v| < limit, both as bit patterns of floats. */
+    static T bitsBelow (T v, __m128i absMask, __m128i limit) noexcept
+    {
+        return _mm_castsi128_ps (_mm_cmpgt_epi32 (limit, _mm_and_si128 (_mm_castps_si128 (v), absMask)));
+    }
     static T add (T a, T b) noexcept { return _mm_add_ps (a, b); }
     static T sub (T a, T b) noexcept { return _mm_sub_ps (a, b); }
     static T mul (T a, T b) noexcept { return _mm_mul_ps (a, b); }

@@ -25,8 +25,8 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
         y[v] = Vec::zero();
     }
     const T one = Vec::set1 (1.0f);
-    const T absMask = Vec::absMask();
-    const T flushBelow = Vec::set1 (L.flushBelow);
+    const auto absMask = Vec::absMaskBits();
+    const auto flushBelow = Vec::bitsOf (L.flushBelow);
 
     [[maybe_unused]] constexpr int tapVector = V - 1;
     const int tapLane = ((D - 1) * S) % W;
@@ -74,7 +74,10 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
             if constexpr (G)
                 x = Vec::mul (x, Vec::load (L.g + v * W));
             T yn = Vec::add (Vec::mul (Vec::load (L.b0 + v * W), x), z1[v]);
-            yn = Vec::andNot (Vec::lessThan (Vec::bitAnd (yn, absMask), flushBelow), yn);
+            // |y| < flushBelow compared as integers: for floats without a
+            // sign the order of the bit patterns is the order of the values
+            // (NaN above everything), and it is one cycle instead of four.
+            yn = Vec::andNot (Vec::bitsBelow (yn, absMask, flushBelow), yn);
             const T t1 = Vec::sub (Vec::add (Vec::mul (Vec::load (L.b1 + v * W), x), z2[v]),
                                    Vec::mul (Vec::load (L.a1 + v * W), yn));
             const T t2 = Vec::sub (Vec::mul (Vec::load (L.b2 + v * W), x), Vec::mul (Vec::load (L.a2 + v * W), yn));

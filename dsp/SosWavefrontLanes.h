@@ -19,14 +19,17 @@ struct Lanes
     alignas (32) float a1[maxLanes];
     alignas (32) float a2[maxLanes];
     alignas (32) float g[maxLanes];    ///< Scale of each lane's input (stride 1 only): an inner output gain, else 1.
-    alignas (32) float rank[maxLanes]; ///< k, the lane's delay in samples.
     alignas (32) float z1[maxLanes];   ///< Delay values in and out.
     alignas (32) float z2[maxLanes];
-    float flushBelow = 0.0f; ///< The smallest float whose double value is at least 1e-10.
+    const float* rank = nullptr; ///< k, each lane's delay in samples (rankTable).
+    float flushBelow = 0.0f;     ///< The smallest float whose double value is at least 1e-10.
     int stride = 1;          ///< 1 (one cascade), 2 (two side by side) or 8 (a bank).
     int depth = 0;           ///< Sections per cascade, at least 1.
     bool gains = false;      ///< Whether any g differs from 1.
 };
+
+/** Each lane's rank for a stride: lane / stride, as floats. */
+const float* rankTable (int stride) noexcept;
 
 /** A compile-time flag and a list of counts, as plain types. */
 template <bool B>
