@@ -4,6 +4,7 @@
 #include "GridRound.h"
 #include "tables/Tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -51,6 +52,8 @@ void FFTFilt::Init_lc (const float* impulse, int irLength, int B, int K) noexcep
     frameLen = static_cast<int64_t> (B) * K;
     blockCount = 0;
     outIndex = 0;
+    streamPos = 0;
+    streamOut = nullptr;
     if (frameLen > frameCapacity)
         return;
     std::memset (frameIn, 0, sizeof (float) * (size_t) frameLen);
@@ -99,6 +102,8 @@ void FFTFilt::clearState() noexcept
         return;
     blockCount = 0;
     outIndex = 0;
+    streamPos = 0;
+    streamOut = nullptr;
     std::memset (frameIn, 0, sizeof (float) * (size_t) frameLen);
     std::memset (frameOut, 0, sizeof (float) * (size_t) frameLen);
     std::memset (inSpec, 0, sizeof (float) * (size_t) (2 * fftSize));
@@ -144,6 +149,44 @@ void FFTFilt::roundAccumulator() noexcept
         acc[k] = gridRound (acc[k]);
 }
 
+const float* FFTFilt::produceBlock() noexcept
+{
+    // The output of the block in slot blockCount of the current frame: this
+    // slot's share of the partitions on the previous frame's spectrum, then,
+    // at the end of a frame, the accumulator's next N0 samples. Nothing here
+    // reads the current frame's input.
+    const int K = static_cast<int> (blocksPerFrame);
+    const int N0 = static_cast<int> (frameLen);
+    const int slot = blockCount;
+
+    const int first = slot * groupSize;
+    const int last = slot == K - 1 ? lastPartition : first + groupSize - 1;
+    for (int j = first; j <= last; ++j)
+        addPartition (j);
+
+    if (slot == K - 1)
+    {
+        std::memcpy (frameOut, acc, sizeof (float) * (size_t) N0);
+        std::memmove (acc, acc + N0, sizeof (float) * (size_t) irLen);
+        std::memset (acc + irLen, 0, sizeof (float) * (size_t) (2 * fftSize));
+        outIndex = 0;
+    }
+
+    roundAccumulator();
+    return frameOut + (size_t) (outIndex++) * (size_t) blockLen;
+}
+
+void FFTFilt::consumeBlock() noexcept
+{
+    // The block's input is in frameIn at its slot; a complete frame is
+    // transformed for the partitions of the next one.
+    if (++blockCount == blocksPerFrame)
+    {
+        blockCount = 0;
+        transformFrame (frameIn, static_cast<int> (frameLen));
+    }
+}
+
 void FFTFilt::Apply (Frame f) noexcept
 {
     float* x = f.data;
@@ -164,34 +207,83 @@ void FFTFilt::Apply (Frame f) noexcept
         return;
     }
 
-    const int K = static_cast<int> (blocksPerFrame);
-    const int N0 = static_cast<int> (frameLen);
+    const float* out = produceBlock();
     std::memcpy (frameIn + (size_t) blockCount * (size_t) B, x, sizeof (float) * (size_t) B);
-    ++blockCount;
+    consumeBlock();
+    std::memcpy (x, out, sizeof (float) * (size_t) B);
+}
 
-    const bool frameComplete = blockCount == K;
-    const int slot = frameComplete ? K - 1 : blockCount - 1;
-    if (frameComplete)
-        blockCount = 0;
+void FFTFilt::processPartial (float* out, int from, int to) noexcept
+{
+    // Samples [from, to) of an incomplete block (K = 1): the accumulator holds
+    // everything earlier blocks contribute; the block's own contribution comes
+    // from its first `to` samples, zero-padded, convolved with the partitions
+    // that start inside [0, to). frameIn and the accumulator are left as they
+    // were, so the completed block runs as Apply would.
+    for (int k = from; k < to; ++k)
+        out[k - from] = acc[k];
 
-    // This slot's share of the partitions, on the previous frame's spectrum:
-    // all of them then share one latency.
-    const int first = slot * groupSize;
-    const int last = slot == K - 1 ? lastPartition : first + groupSize - 1;
-    for (int j = first; j <= last; ++j)
-        addPartition (j);
-
-    if (frameComplete)
+    transformFrame (frameIn, to);
+    const int M = fftSize;
+    for (int j = 0; j <= lastPartition && j * partLen < to; ++j)
     {
-        transformFrame (frameIn, N0);
-        std::memcpy (frameOut, acc, sizeof (float) * (size_t) N0);
-        std::memmove (acc, acc + N0, sizeof (float) * (size_t) irLen);
-        std::memset (acc + irLen, 0, sizeof (float) * (size_t) n);
-        outIndex = 0;
+        const float* s = spectra + (size_t) j * (size_t) (2 * M);
+        for (int k = 0; k < 2 * M; k += 2)
+        {
+            const float ar = inSpec[k], ai = inSpec[k + 1];
+            const float br = s[k], bi = s[k + 1];
+            prod[k] = ar * br - ai * bi;
+            prod[k + 1] = ai * br + ar * bi;
+        }
+        invcdft (2 * M, prod, ip, w);
+
+        const int offset = j * partLen;
+        for (int k = std::max (from, offset); k < to; ++k)
+            out[k - from] += prod[2 * (k - offset)] * scale;
     }
+}
 
-    roundAccumulator();
+void FFTFilt::Process (float* x, int n) noexcept
+{
+    if (ready == 0)
+        return;
 
-    std::memcpy (x, frameOut + (size_t) outIndex * (size_t) B, sizeof (float) * (size_t) B);
-    ++outIndex;
+    const int B = blockLen;
+    int done = 0;
+    while (done < n)
+    {
+        const int m = std::min (n - done, B - streamPos);
+        float* piece = x + done;
+
+        if (blocksPerFrame == 1)
+        {
+            std::memcpy (frameIn + streamPos, piece, sizeof (float) * (size_t) m);
+            if (streamPos + m == B)
+            {
+                // The block is complete: exactly Apply, then the samples not yet
+                // played out.
+                Apply (Frame { frameIn, B, 0 });
+                std::memcpy (piece, frameIn + streamPos, sizeof (float) * (size_t) m);
+            }
+            else
+            {
+                processPartial (piece, streamPos, streamPos + m);
+            }
+        }
+        else
+        {
+            if (streamPos == 0 && streamOut == nullptr)
+                streamOut = produceBlock();
+            std::memcpy (frameIn + (size_t) blockCount * (size_t) B + streamPos, piece, sizeof (float) * (size_t) m);
+            std::memcpy (piece, streamOut + streamPos, sizeof (float) * (size_t) m);
+            if (streamPos + m == B)
+            {
+                consumeBlock();
+                streamOut = nullptr;
+            }
+        }
+
+        streamPos = (streamPos + m) % B;
+        done += m;
+    }
 }

@@ -25,6 +25,16 @@
     Every accumulator value is rounded through (v + 1) - 1 after each block, so
     the tail decays to a true zero.
 
+    Process runs the same convolution on a stream cut into pieces of any
+    length and keeps the latency exactly the one above. With K >= 2 the output
+    of a block depends only on earlier frames, so it is computed as soon as the
+    previous block is complete and the pieces of the next block are simply
+    gathered and played out: the result is bit for bit that of Apply. With
+    K = 1 (no latency) a piece that leaves the block incomplete is convolved on
+    its own, zero-padded to the block, against the partitions that reach the
+    block; the completed block then runs exactly as in Apply, so only the
+    samples played out early differ, at the level of rounding.
+
     Real-time contract: Apply allocates nothing (all storage is fixed-size
     members), takes no lock and makes no system call. Init_lc allocates
     nothing either but is meant for the preparing thread; the owner clears
@@ -50,6 +60,8 @@ struct FFTFilt
     int outIndex = 0;            ///< Next block of frameOut to emit.
     float scale = 0.0f;          ///< 1 / M.
     int blockCount = 0;          ///< Blocks gathered into frameIn so far.
+    int streamPos = 0;           ///< Samples of the current block gathered by Process.
+    const float* streamOut = nullptr; ///< Process: the current block's output (K >= 2).
 
     float segBuf[2 * maxFftSize] {};      ///< One partition during set-up.
     float frameIn[frameCapacity] {};      ///< The K blocks of the current frame.
@@ -78,6 +90,16 @@ struct FFTFilt
         read. */
     void Apply (Frame f) noexcept;
 
+    /** Convolves n samples at x in place, for any n >= 0, as one stream:
+        pieces of any length add up to the same convolution, delayed by
+        latency(). Real-time safe. Use either Apply or Process on one running
+        state, not both. */
+    void Process (float* x, int n) noexcept;
+
+    /** The delay of the output behind an exact convolution, in samples: 0 for
+        K = 1, 2 N0 - B otherwise. */
+    int latency() const noexcept { return blocksPerFrame == 1 ? 0 : static_cast<int> (2 * frameLen - blockLen); }
+
     /** The result of the partition search, without touching any state. */
     struct Partitioning
     {
@@ -94,6 +116,9 @@ struct FFTFilt
     static Partitioning searchPartitioning (int irLength, int64_t N0, int64_t K) noexcept;
 
 private:
+    const float* produceBlock() noexcept;
+    void consumeBlock() noexcept;
+    void processPartial (float* out, int from, int to) noexcept;
     void addPartition (int j) noexcept;
     void transformFrame (const float* x, int count) noexcept;
     void roundAccumulator() noexcept;

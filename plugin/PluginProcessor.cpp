@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "Parameters.h"
 
 #include "../editor/PluginEditor.h"
 
@@ -8,17 +9,20 @@ namespace
 {
 /** A continuous float parameter: linear, no step (the framework's short
     constructor would quantise to steps of 0.01). */
-juce::AudioParameterFloat* makeFloat (const juce::String& id, const juce::String& name, float lo, float hi, float def)
+juce::AudioParameterFloat* makeFloat (const juce::String& id, const juce::String& name, float lo, float hi, float def,
+                                     juce::AudioProcessorParameter::Category category
+                                     = juce::AudioProcessorParameter::genericParameter)
 {
-    return new juce::AudioParameterFloat (id, name, juce::NormalisableRange<float> (lo, hi), def);
+    return new BcFloatParameter (id, name, juce::NormalisableRange<float> (lo, hi), def,
+                                 juce::AudioParameterFloatAttributes().withCategory (category));
 }
 
 } // namespace
 
 BrindlecrestAudioProcessor::BrindlecrestAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), false)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), false))
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     for (int p = 0; p < numPedals; ++p)
     {
@@ -29,7 +33,7 @@ BrindlecrestAudioProcessor::BrindlecrestAudioProcessor()
     for (int s = 1; s <= numPedals; ++s)
     {
         const auto& pedal = pedals[s - 1];
-        orderParams[s - 1] = new juce::AudioParameterInt (pedal.idPrefix + "ORDER" + juce::String (s),
+        orderParams[s - 1] = new BcIntParameter (pedal.idPrefix + "ORDER" + juce::String (s),
                                                           pedal.displayName, 0, 5, s - 1);
         addParameter (orderParams[s - 1]);
     }
@@ -53,23 +57,25 @@ void BrindlecrestAudioProcessor::addPedalParameters (int p)
     }
 
     // The switch is created before the position although its number is higher.
-    pedal.onOff = new juce::AudioParameterBool (pedal.idPrefix + juce::String (100 * (p + 1) + 99), "On/Off", false);
+    pedal.onOff = new BcBoolParameter (pedal.idPrefix + juce::String (100 * (p + 1) + 99), "On/Off", false);
     addParameter (pedal.onOff);
 
-    pedal.isBefore = new juce::AudioParameterBool (pedal.idPrefix + juce::String (100 * (p + 1) + 98), "IS_BEFORE",
+    pedal.isBefore = new BcBoolParameter (pedal.idPrefix + juce::String (100 * (p + 1) + 98), "IS_BEFORE",
                                                    pedal.beforeDefault);
     addParameter (pedal.isBefore);
 }
 
 void BrindlecrestAudioProcessor::addAmplifierParameters()
 {
-    auto addFloat = [this] (const juce::String& id, const juce::String& name, float lo, float hi, float def) {
-        auto* param = makeFloat (id, name, lo, hi, def);
+    auto addFloat = [this] (const juce::String& id, const juce::String& name, float lo, float hi, float def,
+                            juce::AudioProcessorParameter::Category category
+                            = juce::AudioProcessorParameter::genericParameter) {
+        auto* param = makeFloat (id, name, lo, hi, def, category);
         addParameter (param);
         return param;
     };
     auto addBool = [this] (const char* id, const char* name) {
-        auto* param = new juce::AudioParameterBool (id, name, false);
+        auto* param = new BcBoolParameter (id, name, false);
         addParameter (param);
         return param;
     };
@@ -103,11 +109,13 @@ void BrindlecrestAudioProcessor::addAmplifierParameters()
     boost1 = addBool ("boost1", "Boost");
     boost2 = addBool ("boost2", "Boost");
 
-    cab = new juce::AudioParameterInt ("cab", "Cabinet", 1, 13, 8);
+    cab = new BcIntParameter ("cab", "Cabinet", 1, 13, 8);
     addParameter (cab);
 
-    levelIn = addFloat ("levelIn", "In", 0.0f, 100.0f, 0.0f);
-    levelOut = addFloat ("levelOut", "Out", 0.0f, 100.0f, 0.0f);
+    // The two meters are written by the plug-in; hosts show them as meters and
+    // record no automation for them.
+    levelIn = addFloat ("levelIn", "In", 0.0f, 100.0f, 0.0f, juce::AudioProcessorParameter::inputMeter);
+    levelOut = addFloat ("levelOut", "Out", 0.0f, 100.0f, 0.0f, juce::AudioProcessorParameter::outputMeter);
 }
 
 //==============================================================================
@@ -125,7 +133,17 @@ juce::AudioProcessorEditor* BrindlecrestAudioProcessor::createEditor()
 
 bool BrindlecrestAudioProcessor::hasEditor() const { return true; }
 
-int BrindlecrestAudioProcessor::getNumPrograms() { return 1; }
+bool BrindlecrestAudioProcessor::publishesProgramList() const noexcept
+{
+    // The single program has no name and selecting it changes nothing. A
+    // version-2 host expects it (and keeps seeing it exactly so); VST3 and LV2
+    // hosts would show it as an empty-named preset that does nothing, and the
+    // VST3 conformance check rejects a program without a name, so those two
+    // formats get no program list at all, as most of their plug-ins have.
+    return wrapperType != wrapperType_VST3 && wrapperType != wrapperType_LV2;
+}
+
+int BrindlecrestAudioProcessor::getNumPrograms() { return publishesProgramList() ? 1 : 0; }
 int BrindlecrestAudioProcessor::getCurrentProgram() { return 0; }
 void BrindlecrestAudioProcessor::setCurrentProgram (int) {}
 const juce::String BrindlecrestAudioProcessor::getProgramName (int) { return {}; }
@@ -196,6 +214,21 @@ void BrindlecrestAudioProcessor::setStateInformation (const void* data, int size
 
         param->setValue ((float) v);
     }
+
+    announceValuesToLv2Host();
+}
+
+void BrindlecrestAudioProcessor::announceValuesToLv2Host()
+{
+    // An LV2 host learns parameter values only from what the plug-in reports
+    // after a block; values set without an announcement (a restored state,
+    // the defaults at instantiation) would stay unknown to it, and its
+    // generic controls would start from the wrong place. The other formats
+    // ask the plug-in for its values themselves.
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (auto* param : getParameters())
+        param->sendValueChangedMessageToListeners (param->getValue());
 }
 
 //==============================================================================
@@ -204,12 +237,11 @@ void BrindlecrestAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, c
 void BrindlecrestAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
     // Runs on whichever thread announced the change, the audio thread
-    // included: record the request and let the block start act on it.
-    auto* param = getParameters()[index];
-    if (param == cab)
+    // included: record the request and let the block start act on it. A
+    // reverb change needs no record: the builder and the block start compare
+    // the settings with the playing reverb's.
+    if (getParameters()[index] == cab)
         cabChangeRequested.store (true);
-    else if (param == reverbType2 || param == hqReverb)
-        reverbRequests.fetch_add (1);
 }
 
 //==============================================================================

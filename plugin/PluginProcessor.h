@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "../dsp/BlockFeed.h"
 #include "../dsp/DcBlocker.h"
 #include "../dsp/FFTFilt.h"
 #include "../dsp/Fiveband.h"
@@ -49,6 +48,7 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
@@ -130,6 +130,7 @@ public:
         float impulseResponse[impulseCapacity] {};
         int factor = 4;    ///< Decimation of the reverb rate below the base rate.
         int blockLength = 1; ///< The convolver's block, in reverb-rate samples.
+        int config = -1;   ///< The reverb settings it was built for (reverbConfig()).
     };
 
     float presenceBuffer[maxBlockSize] {};
@@ -154,9 +155,10 @@ public:
 
     StreamDecimator reverbDown2, reverbDown4;
     StreamInterpolator reverbUp2, reverbUp4;
-    BlockFeed<2 * maxBlockSize> reverbFeed; ///< Gathers exact convolver blocks.
     ReverbSlot reverbSlots[2];
     std::atomic<int> activeReverbSlot { 0 };
+    std::atomic<int> reverbBuilds { 0 };   ///< Reverbs built since construction.
+    std::atomic<int> reverbSwitches { 0 }; ///< Built reverbs switched in by the audio thread.
 
     StreamDecimator hostDown2, hostDown4;
     StreamInterpolator hostUp2, hostUp4;
@@ -170,6 +172,9 @@ public:
 
     /** True while a reverb change is waiting to be built or switched in. */
     bool reverbChangePending() const noexcept;
+
+    /** The settings of the reverb the audio thread plays (reverbConfig()). */
+    int playingReverbConfig() const noexcept { return activeReverbConfig.load(); }
 
     /** Runs pending reverb rebuilds and publishes the meters to the host, as
         the background thread does; for tests and hosts without that thread. */
@@ -213,15 +218,19 @@ private:
     void addReverb (Frame& frame);
     void applyPendingChanges();
     void loadSpeakerModel (int cabinet);
-    void buildReverb (ReverbSlot& slot, int rate, int baseBlock);
-    void resetReverbPath (const ReverbSlot& slot);
+    void buildReverb (ReverbSlot& slot, int rate, int baseBlock, int config);
+    void switchToBuiltReverb();
+    void resetReverbPath();
     void resetSignalState();
+    void resetMeters();
     void updateMeters (int numSamples);
     void setMeter (juce::AudioParameterFloat* meter, float value);
     void publishMeters();
     int reverbConfig() const noexcept;
     int reverbBaseBlock() const noexcept;
 
+    bool publishesProgramList() const noexcept;
+    void announceValuesToLv2Host();
     void addPedalParameters (int pedalIndex);
     void addAmplifierParameters();
 
@@ -231,9 +240,10 @@ private:
     // start (audio thread) only record requests; see the class comment.
     std::atomic<bool> cabChangeRequested { false };
     int appliedCabinet = 0;                        ///< Audio thread only.
-    std::atomic<uint32_t> reverbRequests { 0 };    ///< Bumped for every reverb change.
-    std::atomic<uint32_t> reverbRequestsBuilt { 0 };
-    int lastSeenReverbConfig = -1;                 ///< Audio thread only.
+    // A reverb is wanted whenever the parameters' settings differ from the
+    // playing reverb's; one build and one switch follow, however many
+    // announcements the change made.
+    std::atomic<int> activeReverbConfig { -1 };
     enum BuildState { buildIdle, buildRunning, buildReady };
     std::atomic<int> buildState { buildIdle };
     juce::CriticalSection buildLock; ///< Serialises builders; never taken on the audio thread in real time.

@@ -70,18 +70,18 @@ int BrindlecrestAudioProcessor::reverbConfig() const noexcept
 
 bool BrindlecrestAudioProcessor::reverbChangePending() const noexcept
 {
-    return reverbRequests.load() != reverbRequestsBuilt.load() || buildState.load() != buildIdle;
+    return buildState.load() != buildIdle || reverbConfig() != activeReverbConfig.load();
 }
 
-void BrindlecrestAudioProcessor::buildReverb (ReverbSlot& slot, int rate, int baseBlock)
+void BrindlecrestAudioProcessor::buildReverb (ReverbSlot& slot, int rate, int baseBlock, int config)
 {
     slot.convolver.ready = 0;
     std::fill (std::begin (slot.impulseResponse), std::end (slot.impulseResponse), 0.0f);
 
-    const int f = isOn (hqReverb) ? 2 : 4;
+    const int f = (config & 2) != 0 ? 2 : 4;
     irDecimator.setup (f);
 
-    const bool second = isOn (reverbType2);
+    const bool second = (config & 1) != 0;
     const float* source = rate == 44100 ? (second ? tables::sr244100 : tables::sr144100)
                                         : (second ? tables::sr248000 : tables::sr148000);
     const int count = rate == 44100 ? (second ? 82778 : 63932) : (second ? 90596 : 69584);
@@ -90,12 +90,16 @@ void BrindlecrestAudioProcessor::buildReverb (ReverbSlot& slot, int rate, int ba
 
     slot.factor = f;
     slot.blockLength = std::max (1, baseBlock / f);
+    slot.config = config;
     slot.convolver.Init_lc (slot.impulseResponse, count / f, slot.blockLength, std::max (1, 1024 / baseBlock));
+    reverbBuilds.fetch_add (1);
 }
 
 void BrindlecrestAudioProcessor::initFFTfilt (int rate, int baseBlock)
 {
-    buildReverb (reverbSlots[activeReverbSlot.load()], rate, baseBlock);
+    const int config = reverbConfig();
+    buildReverb (reverbSlots[activeReverbSlot.load()], rate, baseBlock, config);
+    activeReverbConfig.store (config);
 }
 
 int BrindlecrestAudioProcessor::reverbBaseBlock() const noexcept
@@ -106,29 +110,42 @@ int BrindlecrestAudioProcessor::reverbBaseBlock() const noexcept
     return std::max (baseBlockSize, minReverbBaseBlock);
 }
 
-void BrindlecrestAudioProcessor::resetReverbPath (const ReverbSlot& slot)
+void BrindlecrestAudioProcessor::resetReverbPath()
 {
     reverbDown2.setup (2);
     reverbDown4.setup (4);
     reverbUp2.setup (2);
     reverbUp4.setup (4);
-    reverbFeed.reset (slot.blockLength);
+}
+
+void BrindlecrestAudioProcessor::switchToBuiltReverb()
+{
+    // Audio thread, at a block boundary: the built slot becomes the playing
+    // one, with a fresh stream into it. The builder sees the new settings
+    // before it sees the slot free again.
+    const int next = 1 - activeReverbSlot.load();
+    activeReverbSlot.store (next);
+    activeReverbConfig.store (reverbSlots[next].config);
+    resetReverbPath();
+    reverbSwitches.fetch_add (1);
+    buildState.store (buildIdle);
 }
 
 void BrindlecrestAudioProcessor::serviceBackgroundWork()
 {
-    // A reverb change: build the new reverb into the slot the audio thread is
-    // not playing; the audio thread switches to it at its next block.
-    if (reverbRequests.load() != reverbRequestsBuilt.load() && buildState.load() == buildIdle && prepared
-        && ! isNonRealtime())
+    // A reverb change: build the reverb the parameters now ask for into the
+    // slot the audio thread is not playing; the audio thread switches to it at
+    // its next block. Changes that arrive during a build are picked up by the
+    // next one, so a burst of changes costs one build of the latest settings.
+    if (prepared && ! isNonRealtime() && buildState.load() == buildIdle
+        && reverbConfig() != activeReverbConfig.load())
     {
         const juce::ScopedLock sl (buildLock);
-        const auto target = reverbRequests.load();
-        if (target != reverbRequestsBuilt.load() && buildState.load() == buildIdle)
+        const int config = reverbConfig();
+        if (buildState.load() == buildIdle && config != activeReverbConfig.load())
         {
             buildState.store (buildRunning);
-            buildReverb (reverbSlots[1 - activeReverbSlot.load()], baseRate, reverbBaseBlock());
-            reverbRequestsBuilt.store (target);
+            buildReverb (reverbSlots[1 - activeReverbSlot.load()], baseRate, reverbBaseBlock(), config);
             buildState.store (buildReady);
         }
     }
@@ -175,33 +192,19 @@ void BrindlecrestAudioProcessor::applyPendingChanges()
             loadSpeakerModel (c);
     }
 
-    // Reverb: a change of type or quality, announced or not, is a request.
-    const int config = reverbConfig();
-    if (config != lastSeenReverbConfig)
-    {
-        lastSeenReverbConfig = config;
-        reverbRequests.fetch_add (1);
-    }
-
-    auto switchToBuiltReverb = [this] {
-        const int next = 1 - activeReverbSlot.load();
-        activeReverbSlot.store (next);
-        resetReverbPath (reverbSlots[next]);
-        buildState.store (buildIdle);
-    };
-
-    if (isNonRealtime() && reverbRequests.load() != reverbRequestsBuilt.load())
+    // Reverb: whatever the settings are now, announced or not, decide.
+    if (isNonRealtime() && (buildState.load() == buildReady || reverbConfig() != activeReverbConfig.load()))
     {
         // Offline: build right here so that a render does not depend on timing.
         const juce::ScopedLock sl (buildLock);
         if (buildState.load() == buildReady)
             switchToBuiltReverb();
-        const auto target = reverbRequests.load();
-        if (target != reverbRequestsBuilt.load())
+        const int config = reverbConfig();
+        if (config != activeReverbConfig.load())
         {
-            buildReverb (reverbSlots[activeReverbSlot.load()], baseRate, reverbBaseBlock());
-            reverbRequestsBuilt.store (target);
-            resetReverbPath (reverbSlots[activeReverbSlot.load()]);
+            buildReverb (reverbSlots[activeReverbSlot.load()], baseRate, reverbBaseBlock(), config);
+            activeReverbConfig.store (config);
+            resetReverbPath();
         }
     }
     else if (buildState.load() == buildReady)
@@ -217,10 +220,7 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
     // waits here until everything is set for the new rate.
     const juce::ScopedLock sl (buildLock);
 
-    // Meters.
     meterWindow = static_cast<int> (static_cast<double> (0.3f) * sampleRate);
-    inputPeak = outputPeak = 0.0f;
-    meterCount = 0;
 
     // Base rate, rate factor and base block size. Blocks longer than the
     // chain's limit are processed in pieces, so the limit caps the size.
@@ -240,11 +240,7 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
     {
         buildState.store (buildIdle);
         reverbConvolver().ready = 0;
-        const auto target = reverbRequests.load();
         initFFTfilt (baseRate, reverbBaseBlock());
-        reverbRequestsBuilt.store (target);
-        lastSeenReverbConfig = reverbConfig();
-        resetReverbPath (reverbSlots[activeReverbSlot.load()]);
     }
 
     const bool r44 = baseRate == 44100;
@@ -298,11 +294,38 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
 
     outputDcBlocker.setup (outputDcCorner, sampleRate);
 
+    // Whatever was playing before, the next block starts from silence, even
+    // when the rate and block size did not change.
+    resetSignalState();
+    resetMeters();
+
     prepared.store (true);
     startBackgroundWorker();
+
+    announceValuesToLv2Host();
 }
 
 void BrindlecrestAudioProcessor::releaseResources() {}
+
+void BrindlecrestAudioProcessor::reset()
+{
+    // A host flushing the plug-in (before an export, after a seek) gets an
+    // instance that starts from silence: no echo, tail or meter reading of
+    // what played before. Allocates nothing; the tables stay as prepared.
+    if (! prepared)
+        return;
+    resetSignalState();
+    resetMeters();
+}
+
+void BrindlecrestAudioProcessor::resetMeters()
+{
+    inputPeak = outputPeak = 0.0f;
+    meterCount = 0;
+    for (auto* meter : { levelIn, levelOut })
+        if (meter->get() != 0.0f)
+            setMeter (meter, 0.0f);
+}
 
 //==============================================================================
 void BrindlecrestAudioProcessor::resetSignalState()
@@ -319,9 +342,8 @@ void BrindlecrestAudioProcessor::resetSignalState()
     hostDown4.setup (4);
     hostUp4.setup (4);
     outputDcBlocker.xPrev = outputDcBlocker.yPrev = 0.0;
-    auto& slot = reverbSlots[activeReverbSlot.load()];
-    slot.convolver.clearState();
-    resetReverbPath (slot);
+    reverbConvolver().clearState();
+    resetReverbPath();
     for (auto& pedal : pedals)
         pedal.dsp.reset();
 }
@@ -380,15 +402,13 @@ void BrindlecrestAudioProcessor::addReverb (Frame& frame)
     if (slot.convolver.ready == 0 || ! (amount > 0.0f))
         return;
 
-    // Down to the reverb rate, through the convolver in blocks of exactly its
-    // length (a fixed latency on the wet path only), and back up.
+    // Down to the reverb rate, through the convolver as one stream (its
+    // latency is the partition scheme's alone, whatever the host's blocks),
+    // and back up.
     Frame send { reverbBuffer, n, frame.sampleRate };
     const bool half = slot.factor == 2;
     (half ? reverbDown2 : reverbDown4).Apply (&send);
-    const int reverbRate = send.sampleRate;
-    reverbFeed.run (send.data, send.length, [&] (float* block) {
-        slot.convolver.Apply (Frame { block, slot.blockLength, reverbRate });
-    });
+    slot.convolver.Process (send.data, send.length);
     (half ? reverbUp2 : reverbUp4).Apply (&send, n);
 
     for (int i = 0; i < n; ++i)
@@ -532,11 +552,18 @@ void BrindlecrestAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 {
     const juce::ScopedNoDenormals noDenormals;
 
+    // A host that hands over a missing channel gets nothing read or written
+    // through it.
+    const int numChannels = buffer.getNumChannels();
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (buffer.getReadPointer (ch) == nullptr)
+            return;
+
     const int numSamples = buffer.getNumSamples();
-    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+    for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), numChannels); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    if (! prepared || buffer.getNumChannels() == 0)
+    if (! prepared || numChannels == 0)
         return;
 
     applyPendingChanges();

@@ -19,6 +19,9 @@ BC_PACKAGES=(
     xvfb xauth x11-apps x11-utils imagemagick
     python3
     fonts-urw-base35
+    # What the plug-in validators (../shared/validators) load at run time.
+    libflac12 libvorbisenc2 libvorbisfile3 libogg0 libbrotli1 libpng16-16 libjpeg62-turbo
+    libasound2 libfreetype6 zlib1g libstdc++6
 )
 
 bc_install_packages()

@@ -11,6 +11,9 @@ bc_build
 
 ctest --test-dir "$BC_BUILD" --output-on-failure --parallel "$(nproc)" --timeout 900
 
+# The built VST3 and LV2 as hosts' validators see them.
+bash "$BC_ROOT/tools/validate-plugins.sh" "$BC_BUILD"
+
 # The audio thread against automation, state changes and the reverb builder,
 # with every memory access checked for data races.
 BC_TSAN_BUILD="${BC_TSAN_BUILD:-$BC_ROOT/build-tsan}"
@@ -20,4 +23,4 @@ if [ ! -f "$BC_TSAN_BUILD/build.ninja" ]; then
 fi
 cmake --build "$BC_TSAN_BUILD" --parallel "$(nproc)" --target bc_plugin_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir "$BC_TSAN_BUILD" --output-on-failure --parallel "$(nproc)" -R '^(Concurrency|Reactions)\.'
+    ctest --test-dir "$BC_TSAN_BUILD" --output-on-failure --parallel "$(nproc)" -R '^(Concurrency|Reactions)\.|^HostBehaviour\.OneReverbChange'

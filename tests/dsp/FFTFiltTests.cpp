@@ -153,6 +153,101 @@ TEST (FFTFilt, MatchesDirectConvolution)
     }
 }
 
+/** Cuts `total` samples into pieces: a fixed length, or random lengths from 1
+    to `longest` when `fixed` is 0. */
+std::vector<int> cutsOf (int total, int fixed, int longest, uint32_t seed)
+{
+    std::vector<int> cuts;
+    std::mt19937 rng (seed);
+    for (int done = 0; done < total;)
+    {
+        const int n = std::min (total - done, fixed > 0 ? fixed : 1 + (int) (rng() % (uint32_t) longest));
+        cuts.push_back (n);
+        done += n;
+    }
+    return cuts;
+}
+
+// Process takes the stream in pieces of any length and keeps the latency of
+// the partition scheme: with K >= 2 the result is bit for bit that of Apply
+// on whole blocks; with K = 1 (no latency) samples played out before their
+// block is complete may differ only at rounding level, at least 120 dB below
+// the signal. Pieces as hosts cut them: whole host blocks, random lengths,
+// single samples; an impulse response that starts with a sample of its own
+// shows where the output starts.
+TEST (FFTFilt, ProcessTakesAnyPiecesAtThePartitionLatency)
+{
+    struct Shape
+    {
+        int irLen, K, B;
+    };
+    const Shape shapes[] = { { 15983, 4, 64 }, { 31966, 2, 256 }, { 17396, 1, 256 }, { 41389, 1, 512 }, { 20694, 4, 64 } };
+    struct Cuts
+    {
+        const char* name;
+        int fixed, longest, total;
+    };
+    const Cuts cutTable[] = { { "64", 64, 0, 40000 },   { "512", 512, 0, 40000 },  { "1024", 1024, 0, 40000 },
+                              { "4096", 4096, 0, 40000 }, { "random", 0, 700, 40000 }, { "odd", 0, 37, 20000 },
+                              { "single", 1, 0, 3000 } };
+
+    for (const auto& shape : shapes)
+        for (const auto& cuts : cutTable)
+        {
+            SCOPED_TRACE (std::string ("irLen ") + std::to_string (shape.irLen) + " K " + std::to_string (shape.K)
+                          + " B " + std::to_string (shape.B) + ", pieces " + cuts.name);
+            auto h = randomResponse (shape.irLen, (uint32_t) shape.irLen);
+            h[0] = 0.5f;
+            auto whole = std::make_unique<FFTFilt>();
+            auto stream = std::make_unique<FFTFilt>();
+            whole->Init_lc (h.data(), shape.irLen, shape.B, shape.K);
+            stream->Init_lc (h.data(), shape.irLen, shape.B, shape.K);
+            ASSERT_EQ (stream->ready, 1);
+
+            // An impulse, then noise.
+            auto x = ref::noise ((size_t) cuts.total, 17, 0.3f);
+            std::fill (x.begin(), x.begin() + std::min<long> (cuts.total, 4 * shape.B * shape.K + 64), 0.0f);
+            x[0] = 1.0f;
+
+            auto expected = x;
+            expected.resize ((size_t) ((cuts.total + shape.B - 1) / shape.B * shape.B), 0.0f);
+            for (size_t b = 0; b < expected.size(); b += (size_t) shape.B)
+                whole->Apply ({ expected.data() + b, shape.B, 12000 });
+            expected.resize ((size_t) cuts.total);
+
+            auto y = x;
+            size_t pos = 0;
+            for (int n : cutsOf (cuts.total, cuts.fixed, cuts.longest, 3))
+            {
+                stream->Process (y.data() + pos, n);
+                pos += (size_t) n;
+            }
+
+            const int latency = stream->latency();
+            EXPECT_EQ (latency, shape.K == 1 ? 0 : 2 * shape.B * shape.K - shape.B);
+            for (int t = 0; t < std::min (latency, cuts.total); ++t)
+                ASSERT_EQ (y[(size_t) t], 0.0f) << t;
+            if (latency < cuts.total)
+                EXPECT_NEAR (y[(size_t) latency], 0.5f, 1e-6f);
+
+            if (shape.K >= 2)
+            {
+                EXPECT_EQ (y, expected);
+            }
+            else
+            {
+                double energy = 0.0, worst = 0.0;
+                for (size_t t = 0; t < y.size(); ++t)
+                {
+                    energy += (double) expected[t] * expected[t];
+                    worst = std::max (worst, std::fabs ((double) y[t] - expected[t]));
+                }
+                const double rms = std::sqrt (energy / (double) y.size());
+                EXPECT_LT (worst, rms * 1e-6) << "rms " << rms;
+            }
+        }
+}
+
 // A unit impulse as the response with K = 1 returns the input, undelayed.
 TEST (FFTFilt, UnitResponseIsIdentity)
 {

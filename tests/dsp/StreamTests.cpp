@@ -1,10 +1,9 @@
-// Stream rate conversion, the fixed-block feed and the output DC blocker:
+// Stream rate conversion and the output DC blocker:
 // each checked against a plain double-precision model of what it must do, and
 // for any cut of the stream into blocks.
 
 #include "Reference.h"
 
-#include "dsp/BlockFeed.h"
 #include "dsp/DcBlocker.h"
 #include "dsp/RateStream.h"
 #include "tables/Tables.h"
@@ -108,32 +107,6 @@ TEST (StreamRateConversion, EqualsThePlainConverterForWholeMultiples)
             std::copy (f.data, f.data + 512, expected.data() + pos);
         }
         EXPECT_EQ (roundTrip (x, factor, std::vector<int> (16, 512)), expected);
-    }
-}
-
-TEST (BlockFeed, RunsFixedBlocksWithAFixedLatency)
-{
-    constexpr int B = 48;
-    const auto x = ref::noise (5000, 3, 1.0f);
-    for (uint32_t seed : { 4u, 5u })
-    {
-        auto feed = std::make_unique<BlockFeed<1024>>();
-        feed->reset (B);
-        std::vector<float> y (x);
-        int blocksSeen = 0;
-        size_t pos = 0;
-        for (int n : randomCuts ((int) x.size(), seed, 200))
-        {
-            feed->run (y.data() + pos, n, [&] (float* block) {
-                ++blocksSeen;
-                for (int i = 0; i < B; ++i)
-                    block[i] *= -2.0f; // any in-place process
-            });
-            pos += (size_t) n;
-        }
-        EXPECT_EQ (blocksSeen, (int) x.size() / B);
-        for (size_t t = 0; t < x.size(); ++t)
-            ASSERT_EQ (y[t], t < (size_t) B ? 0.0f : -2.0f * x[t - B]) << t;
     }
 }
 

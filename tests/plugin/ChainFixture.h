@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -70,6 +73,15 @@ inline std::vector<float> runBlocks (BrindlecrestAudioProcessor& p, const std::v
         pos += (size_t) n;
     }
     return y;
+}
+
+/** The largest magnitude in y[from, to). */
+inline float peakOf (const std::vector<float>& y, size_t from = 0, size_t to = SIZE_MAX)
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < std::min (to, y.size()); ++i)
+        peak = std::max (peak, std::abs (y[i]));
+    return peak;
 }
 
 /** Processes one empty block: the block boundary where pending changes land. */

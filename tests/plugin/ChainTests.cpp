@@ -11,17 +11,6 @@
 #include <cmath>
 #include <numeric>
 
-namespace
-{
-float peakOf (const std::vector<float>& y, size_t from = 0, size_t to = SIZE_MAX)
-{
-    float peak = 0.0f;
-    for (size_t i = from; i < std::min (to, y.size()); ++i)
-        peak = std::max (peak, std::abs (y[i]));
-    return peak;
-}
-} // namespace
-
 TEST (Preparation, RateAndBlockMapping)
 {
     struct Row
@@ -244,7 +233,7 @@ TEST (Chain, ReverbAtZeroLeavesItsStateStandingStill)
     const auto& c = p->reverbConvolver();
     EXPECT_EQ (c.blockCount, 0);
     EXPECT_EQ (c.outIndex, 0);
-    EXPECT_EQ (p->reverbFeed.inputCount, 0);
+    EXPECT_EQ (c.streamPos, 0);
     EXPECT_TRUE (std::all_of (std::begin (c.acc), std::begin (c.acc) + 1000, [] (float v) { return v == 0.0f; }));
 
     setParam (*p, "reverb", 0.5f);
@@ -256,16 +245,21 @@ TEST (Chain, AnyCutOfTheStreamGivesTheSameOutput)
 {
     // With the pedals off (their feedback paths follow the block length by
     // design), cutting the input differently changes nothing, at any host
-    // rate, with or without the reverb and its high-quality mode; and one
-    // block far longer than the chain's limit is processed in pieces.
+    // rate; and one block far longer than the chain's limit is processed in
+    // pieces. With the reverb up, an 8192-sample maximum block gives the
+    // reverb no latency, so a piece that ends inside a convolver block is
+    // convolved on its own: the same signal at rounding level (the convolver
+    // keeps 120 dB; after the rate converters, 100 dB below the output).
+    // That is compared without the loudspeaker, whose cascade turns
+    // rounding-level differences at its input into larger ones.
     struct Case
     {
         double rate;
         float reverb;
         bool hq;
     };
-    const Case cases[] = { { 48000, 0.0f, false }, { 44100, 0.6f, false }, { 96000, 0.6f, true }, { 176400, 0.6f, false },
-                           { 192000, 0.3f, true } };
+    const Case cases[] = { { 48000, 0.0f, false }, { 96000, 0.0f, false }, { 44100, 0.6f, false },
+                           { 96000, 0.6f, true },  { 176400, 0.6f, false }, { 192000, 0.3f, true } };
     const auto x = testNoise (30000, 8);
     const std::vector<int> odd { 1, 7, 333, 0, 2, 1023, 5, 64, 255, 3, 1000, 0, 17, 8192 };
 
@@ -275,14 +269,29 @@ TEST (Chain, AnyCutOfTheStreamGivesTheSameOutput)
         auto setup = [&] (BrindlecrestAudioProcessor& q) {
             setParam (q, "reverb", c.reverb);
             setParam (q, "hqReverb", c.hq ? 1.0f : 0.0f);
+            if (c.reverb > 0.0f)
+                setParam (q, "cab", 1.0f);
         };
         auto constant = makePrepared (c.rate, 8192, false, setup);
         auto cut = makePrepared (c.rate, 8192, false, setup);
         auto whole = makePrepared (c.rate, 8192, false, setup);
         const auto expected = runBlocks (*constant, x, { 512 });
-        EXPECT_EQ (runBlocks (*cut, x, odd), expected);
-        EXPECT_EQ (runBlocks (*whole, x, { 30000 }), expected);
-        EXPECT_GT (peakOf (expected), 0.01f);
+        ASSERT_GT (peakOf (expected), 0.01f);
+        for (auto* p : { cut.get(), whole.get() })
+        {
+            const auto y = runBlocks (*p, x, p == cut.get() ? odd : std::vector<int> { 30000 });
+            if (c.reverb == 0.0f)
+            {
+                EXPECT_EQ (y, expected);
+            }
+            else
+            {
+                float worst = 0.0f;
+                for (size_t t = 0; t < y.size(); ++t)
+                    worst = std::max (worst, std::abs (y[t] - expected[t]));
+                EXPECT_LE (worst, peakOf (expected) * 1e-5f);
+            }
+        }
     }
 }
 

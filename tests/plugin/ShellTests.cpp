@@ -24,7 +24,9 @@ TEST (Shell, IdentityProgramsAndMidi)
     EXPECT_EQ (processor->getProgramName (0), "");
 }
 
-TEST (Shell, BusesAreStereoAndInactiveUntilTheHostNegotiates)
+// Both buses are active from the start, so that no plug-in format describes
+// an audio port as one the host may leave unconnected.
+TEST (Shell, BusesAreStereoAndActiveByDefault)
 {
     auto processor = makeProcessor();
     ASSERT_EQ (processor->getBusCount (true), 1);
@@ -33,8 +35,10 @@ TEST (Shell, BusesAreStereoAndInactiveUntilTheHostNegotiates)
     EXPECT_EQ (processor->getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor->getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
     EXPECT_EQ (processor->getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
-    EXPECT_FALSE (processor->getBus (true, 0)->isEnabled());
-    EXPECT_FALSE (processor->getBus (false, 0)->isEnabled());
+    EXPECT_TRUE (processor->getBus (true, 0)->isEnabledByDefault());
+    EXPECT_TRUE (processor->getBus (false, 0)->isEnabledByDefault());
+    EXPECT_TRUE (processor->getBus (true, 0)->isEnabled());
+    EXPECT_TRUE (processor->getBus (false, 0)->isEnabled());
 }
 
 TEST (Shell, EditorOpensAtItsFixedSize)
