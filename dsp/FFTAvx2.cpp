@@ -7,6 +7,7 @@
 
 namespace
 {
+/** The operations the vector stages need, on four complex points in AVX2. */
 struct FftVec
 {
     using T = __m256;

@@ -6,6 +6,7 @@
 
 namespace
 {
+/** The operations the vector stages need, on two complex points in SSE2. */
 struct FftVec
 {
     using T = __m128;

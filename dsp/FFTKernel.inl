@@ -11,9 +11,31 @@
 
 inline void conjugateAll (int n, float* a) noexcept;
 
+/** The bits of every byte in reverse order. */
+struct ByteReversal
+{
+    unsigned char table[256] {};
+
+    constexpr ByteReversal() noexcept
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                if ((i & (1 << b)) != 0)
+                    r |= 0x80 >> b;
+            table[i] = static_cast<unsigned char> (r);
+        }
+    }
+};
+
+constexpr ByteReversal byteReversal {};
+
 /** Swaps points so that point j lands at position rev(j), where rev reverses
-    log2(N) bits; optionally conjugates every point on the way. The reversed
-    index is kept as a counter that is incremented from its top bit down. */
+    log2(N) bits; optionally conjugates every point first. rev is looked up a
+    byte at a time, and every pair is rewritten without a branch (a pair with
+    j >= rev(j) is written back as it is), so nothing waits on a mispredicted
+    comparison. A permutation: the values are moved, never changed. */
 template <bool conjugate>
 void bitReverse (int n, float* a) noexcept
 {
@@ -23,24 +45,25 @@ void bitReverse (int n, float* a) noexcept
     if (points <= 2)
         return;
 
-    int r = 0;
-    for (int j = 0; j < points; ++j)
+    int bits = 0;
+    while ((1 << bits) < points)
+        ++bits;
+    const unsigned shift = 32u - static_cast<unsigned> (bits);
+    const unsigned char* rev8 = byteReversal.table;
+
+    for (unsigned j = 0; j < static_cast<unsigned> (points); ++j)
     {
-        if (j < r)
-        {
-            const float re = a[2 * j], im = a[2 * j + 1];
-            a[2 * j] = a[2 * r];
-            a[2 * j + 1] = a[2 * r + 1];
-            a[2 * r] = re;
-            a[2 * r + 1] = im;
-        }
-        int bit = points >> 1;
-        while ((r & bit) != 0)
-        {
-            r ^= bit;
-            bit >>= 1;
-        }
-        r |= bit;
+        const unsigned full = (static_cast<unsigned> (rev8[j & 0xffu]) << 24) | (static_cast<unsigned> (rev8[(j >> 8) & 0xffu]) << 16)
+                            | (static_cast<unsigned> (rev8[(j >> 16) & 0xffu]) << 8) | rev8[j >> 24];
+        const unsigned r = full >> shift;
+        unsigned long long x, y;
+        __builtin_memcpy (&x, a + 2 * j, 8);
+        __builtin_memcpy (&y, a + 2 * r, 8);
+        const bool swap = j < r;
+        const unsigned long long toJ = swap ? y : x;
+        const unsigned long long toR = swap ? x : y;
+        __builtin_memcpy (a + 2 * j, &toJ, 8);
+        __builtin_memcpy (a + 2 * r, &toR, 8);
     }
 }
 

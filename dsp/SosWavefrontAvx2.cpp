@@ -7,6 +7,7 @@
 
 namespace
 {
+/** The operations the wavefront needs, on eight AVX2 lanes. */
 struct Avx2
 {
     using T = __m256;

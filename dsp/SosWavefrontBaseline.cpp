@@ -6,6 +6,7 @@
 
 namespace
 {
+/** The operations the wavefront needs, on four SSE2 lanes. */
 struct Sse2
 {
     using T = __m128;

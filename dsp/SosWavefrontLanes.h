@@ -31,12 +31,14 @@ struct Lanes
 /** Each lane's rank for a stride: lane / stride, as floats. */
 const float* rankTable (int stride) noexcept;
 
-/** A compile-time flag and a list of counts, as plain types. */
+/** A compile-time flag as a plain type. */
 template <bool B>
 struct BoolTag
 {
     static constexpr bool value = B;
 };
+
+/** A compile-time list of vector counts as a plain type. */
 template <int... I>
 struct IntList
 {
@@ -47,8 +49,12 @@ struct IntList
     stride 8: xa in, outA receives 8 floats per sample. */
 using Kernel = void (*) (Lanes&, const float* xa, const float* xb, float* outA, float* outB, int n);
 
-/** The kernel for a layout, or nullptr when the vectors count exceeds the
-    layout's limit. vectors = lanes used / vector width, rounded up. */
+/** The baseline kernel (SSE2, four lanes) for a layout, or nullptr when the
+    vector count exceeds the layout's limit. vectors = lanes used / vector
+    width, rounded up. */
 Kernel kernelBaseline (int stride, int vectors, bool gains) noexcept;
+
+/** The same with AVX2 (eight lanes); only to be run when the processor has
+    AVX2. */
 Kernel kernelAvx2 (int stride, int vectors, bool gains) noexcept;
 } // namespace wavefront::detail
