@@ -1,5 +1,6 @@
 #include "dsp/Fiveband.h"
 #include "dsp/RCfilt.h"
+#include "dsp/SimdPath.h"
 #include "dsp/ValveStage.h"
 #include "tables/Tables.h"
 #include "Reference.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -245,6 +247,41 @@ TEST (ValveStage, EdgesAndClamping)
     // Half-way between entries 28672 and 28673.
     const float half = ValveStage::lookup (T, -0.125f + 1.0f / 65536.0f);
     EXPECT_FLOAT_EQ (half, 0.5f * (T[28672] + T[28673]));
+}
+
+// The block version (vectors and gathers on the AVX2 path) gives exactly the
+// single-sample lookup, ends, NaN and every block length included.
+TEST (ValveStage, BlockApplyIsTheLookupOnEveryPath)
+{
+    const auto t = syntheticCurve();
+    ValveStage stage;
+    stage.table = t.data();
+    auto x = ref::noise (3000, 17, 1.2f);
+    const float edges[] = { -1.0f, -1.0f + 1.0f / 32768.0f, -1.0f + 0.99f / 32768.0f, 1.0f - 2.0f / 32768.0f,
+                            1.0f - 2.01f / 32768.0f, 1.0f, 0.0f, -0.0f, 1e30f, -1e30f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), 1e-40f };
+    for (size_t k = 0; k < std::size (edges); ++k)
+        x[100 + 3 * k] = edges[k];
+
+    const auto saved = simdPath();
+    for (auto path : { SimdPath::baseline, SimdPath::avx2 })
+    {
+        if (! setSimdPath (path))
+            continue;
+        for (int length : { 1, 7, 8, 9, 17, 3000 })
+        {
+            auto y = x;
+            stage.Apply (y.data(), length);
+            for (int k = 0; k < (int) x.size(); ++k)
+            {
+                const float expected = k < length ? ValveStage::lookup (t.data(), x[(size_t) k]) : x[(size_t) k];
+                ASSERT_EQ (std::memcmp (&y[(size_t) k], &expected, sizeof (float)), 0)
+                    << simdPathName (path) << ", length " << length << ", input " << x[(size_t) k];
+            }
+        }
+    }
+    setSimdPath (saved);
 }
 
 // Random inputs against interpolation evaluated in double.
