@@ -457,8 +457,7 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
     // Presence: up to 20 times the 2.5 to 20 kHz band of the preamplifier
     // output, added back.
     std::copy (body, body + n, presenceBuffer);
-    presenceLowPass.Apply (Frame { presenceBuffer, n, frame.sampleRate });
-    presenceHighPass.Apply (Frame { presenceBuffer, n, frame.sampleRate });
+    RCfilt::ApplySeries (presenceLowPass, presenceHighPass, Frame { presenceBuffer, n, frame.sampleRate });
     const float presenceAmount = safeValue (presence->get(), 0.5f);
     for (int i = 0; i < n; ++i)
     {

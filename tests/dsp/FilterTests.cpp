@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -104,6 +106,36 @@ TEST (RCfilt, OneSampleAndEmptyBlocks)
         }
         EXPECT_EQ (y, expected) << c.name;
     }
+}
+
+// Two filters in one pipelined pass against one after the other, every pair
+// of kinds, blocks of random lengths (1 included), bit for bit.
+TEST (RCfilt, SeriesPassIsOneFilterAfterTheOther)
+{
+    for (const auto& c1 : rcCases)
+        for (const auto& c2 : rcCases)
+        {
+            RCfilt a1, b1, a2, b2;
+            a1.setup (c1.lowpass, c1.twoPiFc, c1.rate);
+            b1.setup (c2.lowpass, c2.twoPiFc, c2.rate);
+            a2 = a1;
+            b2 = b1;
+            auto x = ref::noise (2000, 9);
+            auto expected = x;
+            std::mt19937 rng (3);
+            std::uniform_int_distribution<int> len (0, 90);
+            for (size_t pos = 0; pos < x.size();)
+            {
+                const int m = std::min ((int) (x.size() - pos), len (rng));
+                a1.Apply ({ expected.data() + pos, m, c1.rate });
+                b1.Apply ({ expected.data() + pos, m, c1.rate });
+                RCfilt::ApplySeries (a2, b2, { x.data() + pos, m, c1.rate });
+                pos += (size_t) m;
+            }
+            EXPECT_EQ (x, expected) << c1.name << " then " << c2.name;
+            EXPECT_EQ (a1.yPrev, a2.yPrev);
+            EXPECT_EQ (b1.xPrev, b2.xPrev);
+        }
 }
 
 //==============================================================================
