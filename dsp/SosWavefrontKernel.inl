@@ -83,7 +83,9 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
             const T t2 = Vec::sub (Vec::mul (Vec::load (L.b2 + v * W), x), Vec::mul (Vec::load (L.a2 + v * W), yn));
             const T n1 = Vec::sub (Vec::add (t1, one), one);
             const T n2 = Vec::sub (Vec::add (t2, one), one);
-            if constexpr (M)
+            // Only the first and the last vector with work can hold idle
+            // lanes; the ones between run as in the steady state.
+            if (M && (v == vLo || v == vHi))
             {
                 const T rank = Vec::load (L.rank + v * W);
                 const T active = Vec::bitAnd (Vec::lessEqual (rank, tNow), Vec::lessThan (tOld, rank));
