@@ -230,14 +230,10 @@ void wavefront::applyBank (Sos* bank, int count, const float* x, float* out, int
     for (int c = 0; c < count; ++c)
         for (int k = 0; k < D; ++k)
             placeSection (L, bank[c], k, k * bankStride + c);
+    for (int c = 0; c < count; ++c)
+        L.g[c] = bank[c].gain[D];
     chooseKernel (bankStride, bankStride * D, false) (L, x, nullptr, out, nullptr, n);
     for (int c = 0; c < count; ++c)
-    {
         for (int k = 0; k < D; ++k)
             takeState (L, bank[c], k, k * bankStride + c);
-        const float g = bank[c].gain[D];
-        if (g != 1.0f)
-            for (int t = 0; t < n; ++t)
-                out[t * bankStride + c] *= g;
-    }
 }

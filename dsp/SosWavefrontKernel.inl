@@ -105,8 +105,10 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
             const int o = t - (D - 1);
             if constexpr (wholeVectors)
             {
+                // A bank's lanes leave through their cascades' output gains
+                // (1 where a gain is 1, which changes no value).
                 for (int u = 0; u < perRank; ++u)
-                    Vec::storeu (outA + o * S + u * W, y[V - perRank + u]);
+                    Vec::storeu (outA + o * S + u * W, Vec::mul (y[V - perRank + u], Vec::load (L.g + u * W)));
             }
             else
             {

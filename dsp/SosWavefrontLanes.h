@@ -18,7 +18,8 @@ struct Lanes
     alignas (32) float b2[maxLanes];
     alignas (32) float a1[maxLanes];
     alignas (32) float a2[maxLanes];
-    alignas (32) float g[maxLanes];    ///< Scale of each lane's input (stride 1 only): an inner output gain, else 1.
+    alignas (32) float g[maxLanes];    ///< Stride 1: scale of each lane's input (an inner output gain, else 1);
+                                       ///< stride 8: lanes 0 to 7 hold the bank's output gains.
     alignas (32) float z1[maxLanes];   ///< Delay values in and out.
     alignas (32) float z2[maxLanes];
     const float* rank = nullptr; ///< k, each lane's delay in samples (rankTable).
