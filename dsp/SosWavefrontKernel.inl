@@ -73,14 +73,31 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
             T x = in[v];
             if constexpr (G)
                 x = Vec::mul (x, Vec::load (L.g + v * W));
-            T yn = Vec::add (Vec::mul (Vec::load (L.b0 + v * W), x), z1[v]);
+            const T raw = Vec::add (Vec::mul (Vec::load (L.b0 + v * W), x), z1[v]);
             // |y| < flushBelow compared as integers: for floats without a
             // sign the order of the bit patterns is the order of the values
             // (NaN above everything), and it is one cycle instead of four.
-            yn = Vec::andNot (Vec::bitsBelow (yn, absMask, flushBelow), yn);
-            const T t1 = Vec::sub (Vec::add (Vec::mul (Vec::load (L.b1 + v * W), x), z2[v]),
-                                   Vec::mul (Vec::load (L.a1 + v * W), yn));
-            const T t2 = Vec::sub (Vec::mul (Vec::load (L.b2 + v * W), x), Vec::mul (Vec::load (L.a2 + v * W), yn));
+            const T flush = Vec::bitsBelow (raw, absMask, flushBelow);
+            const T yn = Vec::andNot (flush, raw);
+            T p1, p2;
+            if constexpr (V <= 2)
+            {
+                // With few vectors the step's latency is what counts: the
+                // products are taken from the unflushed y and cleared after,
+                // so the flush test runs beside the multiplication. A cleared
+                // product is +0 where a1 * 0 may be -0; t1 and t2 then differ
+                // at most in the sign of a zero, which (v + 1) - 1 removes, so
+                // the stored states are the same.
+                p1 = Vec::andNot (flush, Vec::mul (Vec::load (L.a1 + v * W), raw));
+                p2 = Vec::andNot (flush, Vec::mul (Vec::load (L.a2 + v * W), raw));
+            }
+            else
+            {
+                p1 = Vec::mul (Vec::load (L.a1 + v * W), yn);
+                p2 = Vec::mul (Vec::load (L.a2 + v * W), yn);
+            }
+            const T t1 = Vec::sub (Vec::add (Vec::mul (Vec::load (L.b1 + v * W), x), z2[v]), p1);
+            const T t2 = Vec::sub (Vec::mul (Vec::load (L.b2 + v * W), x), p2);
             const T n1 = Vec::sub (Vec::add (t1, one), one);
             const T n2 = Vec::sub (Vec::add (t2, one), one);
             // Only the first and the last vector with work can hold idle

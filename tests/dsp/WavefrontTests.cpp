@@ -296,4 +296,35 @@ TEST (Wavefront, FlushThresholdIsTheDoubleComparison)
         EXPECT_EQ (x[3], 0.0f);
     });
 }
+// A flushed output must not reach the states either. The section below
+// puts its first output (2^-34, under the threshold) into z1 through
+// a1 = -1 exactly at a rounding tie: 1 + 2^-24 rounds down to 1, while
+// 1 + 2^-24 + 2^-34 would round up and leave 2^-23 in the state. Short and
+// long cascades, so that both ways of ordering the flush are exercised.
+TEST (Wavefront, FlushedOutputLeavesNoTraceInTheState)
+{
+    onEveryPath ([] {
+        float rows[6 * wavefront::maxChainSections];
+        for (int k = 0; k < wavefront::maxChainSections; ++k)
+        {
+            const float row[6] = { 1.0f, 1024.0f, 0.0f, 1.0f, -1.0f, 0.0f };
+            std::copy (row, row + 6, rows + 6 * k);
+        }
+        float gain[Sos::maxSections + 1];
+        std::fill (std::begin (gain), std::end (gain), 1.0f);
+        for (int nsec : { 1, 2, 9, 17, 25 })
+        {
+            SCOPED_TRACE ("sections " + std::to_string (nsec));
+            Sos sos;
+            sos.setTables (rows, gain, nsec);
+            std::vector<float> y = { 0x1p-34f, 0.0f, 0.0f, 0.0f }, expected = y;
+            float z[Sos::maxSections][2] {};
+            sos.SosApply (y.data(), (int) y.size());
+            referenceCascade (rows, nsec, z, expected.data(), (int) expected.size());
+            EXPECT_SAME_FLOATS (y, expected);
+            EXPECT_EQ (sos.state[0][0], 0.0f);
+            EXPECT_EQ (expected, std::vector<float> (4, 0.0f));
+        }
+    });
+}
 } // namespace
