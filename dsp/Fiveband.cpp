@@ -2,11 +2,15 @@
 
 #include "SosWavefront.h"
 
-void Fiveband::Apply (Frame f, const float* gains) noexcept
+void Fiveband::Apply (Frame f, const float* gains, RCfilt* highPassFirst) noexcept
 {
     const int n = f.length;
     if (n <= 0 || n > Frame::maxBlockLength)
+    {
+        if (highPassFirst != nullptr)
+            highPassFirst->Apply (f);
         return;
+    }
 
     // The five bands run as one wavefront; each row of the scratch buffer
     // holds the five band outputs of one sample.
@@ -18,7 +22,7 @@ void Fiveband::Apply (Frame f, const float* gains) noexcept
     for (int start = 0; start < n; start += chunkLength)
     {
         const int m = n - start < chunkLength ? n - start : chunkLength;
-        wavefront::applyBank (band, numBands, x + start, rows, m);
+        wavefront::applyBank (band, numBands, x + start, rows, m, highPassFirst);
 
         // Bands are added strictly in order.
         for (int k = 0; k < m; ++k)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame.h"
+#include "RCfilt.h"
 #include "Sos.h"
 
 /** The five-band graphic equaliser of an amplifier channel.
@@ -35,6 +36,8 @@ struct Fiveband
 
     /** Replaces f's samples by the sum of the five bands weighted by gains[0]
         to gains[4], which are read on every call. f is not changed; a length
-        above Frame::maxBlockLength leaves the block untouched. */
-    void Apply (Frame f, const float* gains) noexcept;
+        above Frame::maxBlockLength leaves the block untouched. With
+        highPassFirst the result is that of highPassFirst->Apply (f) first,
+        the high-pass running beside the bands. */
+    void Apply (Frame f, const float* gains, RCfilt* highPassFirst = nullptr) noexcept;
 };

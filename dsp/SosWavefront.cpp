@@ -24,11 +24,25 @@ float findFlushThreshold() noexcept
 
 const float flushThreshold = findFlushThreshold();
 
-Kernel chooseKernel (int stride, int lanesUsed, bool gains) noexcept
+Kernel chooseKernel (int stride, int lanesUsed, bool gains, bool highPass = false) noexcept
 {
     if (simdPath() == SimdPath::avx2)
-        return kernelAvx2 (stride, (lanesUsed + 7) / 8, gains);
-    return kernelBaseline (stride, (lanesUsed + 3) / 4, gains);
+        return kernelAvx2 (stride, (lanesUsed + 7) / 8, gains, highPass);
+    return kernelBaseline (stride, (lanesUsed + 3) / 4, gains, highPass);
+}
+
+/** Hands a high-pass's state to the lanes' kernel. */
+void takeHighPass (Lanes& L, const RCfilt& hp) noexcept
+{
+    L.highPassAlpha = hp.alpha;
+    L.highPassX = hp.xPrev;
+    L.highPassY = hp.yPrev;
+}
+
+void giveHighPass (const Lanes& L, RCfilt& hp) noexcept
+{
+    hp.xPrev = L.highPassX;
+    hp.yPrev = L.highPassY;
 }
 
 /** Zero coefficients and states in the unused lanes [from, to rounded up
@@ -92,10 +106,15 @@ const float* wavefront::detail::rankTable (int stride) noexcept
     return rankTables.byStride[stride == 1 ? 0 : (stride == 2 ? 1 : 2)];
 }
 
-void wavefront::applySeries (Sos* const* parts, int count, float* x, int n) noexcept
+void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfilt* highPassFirst) noexcept
 {
     if (n <= 0)
         return;
+    if (highPassFirst != nullptr && highPassFirst->lowpass)
+    {
+        highPassFirst->Apply (Frame { x, n, 0 });
+        highPassFirst = nullptr;
+    }
 
     // Sections are gathered into one wavefront as long as they fit and every
     // junction needs at most one multiplication by a gain; then the gathered
@@ -111,16 +130,26 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n) noex
     float pending = 1.0f; // gain waiting between the gathered sections and the next
 
     auto run = [&] {
+        // The high-pass in front runs inside the first wavefront when it can,
+        // else on its own before it.
+        const bool fuse = highPassFirst != nullptr && lanes > 0 && ! L.gains;
+        if (highPassFirst != nullptr && ! fuse)
+            highPassFirst->Apply (Frame { x, n, 0 });
+        if (fuse)
+            takeHighPass (L, *highPassFirst);
         if (lanes > 0)
         {
             clearLanes (L, lanes, lanes);
             L.depth = lanes;
-            chooseKernel (1, lanes, L.gains) (L, x, nullptr, x, nullptr, n);
+            chooseKernel (1, lanes, L.gains, fuse) (L, x, nullptr, x, nullptr, n);
+            if (fuse)
+                giveHighPass (L, *highPassFirst);
             int l = 0;
             for (int p = 0; p < placedCount; ++p)
                 for (int k = 0; k < placed[p]->nsec; ++k)
                     takeState (L, *placed[p], k, l++);
         }
+        highPassFirst = nullptr;
         lanes = 0;
         placedCount = 0;
         L.gains = false;
@@ -190,9 +219,16 @@ void wavefront::applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept
     scaleBlock (xb, n, b.gain[D]);
 }
 
-void wavefront::applyBank (Sos* bank, int count, const float* x, float* out, int n) noexcept
+void wavefront::applyBank (Sos* bank, int count, float* x, float* out, int n, RCfilt* highPassFirst) noexcept
 {
-    if (n <= 0 || count <= 0)
+    if (n <= 0)
+        return;
+    if (highPassFirst != nullptr && (highPassFirst->lowpass || count <= 0))
+    {
+        highPassFirst->Apply (Frame { x, n, 0 });
+        highPassFirst = nullptr;
+    }
+    if (count <= 0)
         return;
     const int D = bank[0].nsec;
     bool uniform = count <= maxBankCascades && D >= 1 && D <= maxBankDepth;
@@ -201,6 +237,8 @@ void wavefront::applyBank (Sos* bank, int count, const float* x, float* out, int
 
     if (! uniform)
     {
+        if (highPassFirst != nullptr)
+            highPassFirst->Apply (Frame { x, n, 0 });
         // Cascade by cascade, through a short buffer.
         constexpr int chunk = 256;
         float buf[chunk];
@@ -232,7 +270,11 @@ void wavefront::applyBank (Sos* bank, int count, const float* x, float* out, int
             placeSection (L, bank[c], k, k * bankStride + c);
     for (int c = 0; c < count; ++c)
         L.g[c] = bank[c].gain[D];
-    chooseKernel (bankStride, bankStride * D, false) (L, x, nullptr, out, nullptr, n);
+    if (highPassFirst != nullptr)
+        takeHighPass (L, *highPassFirst);
+    chooseKernel (bankStride, bankStride * D, false, highPassFirst != nullptr) (L, x, nullptr, out, nullptr, n);
+    if (highPassFirst != nullptr)
+        giveHighPass (L, *highPassFirst);
     for (int c = 0; c < count; ++c)
         for (int k = 0; k < D; ++k)
             takeState (L, bank[c], k, k * bankStride + c);

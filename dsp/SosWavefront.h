@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RCfilt.h"
 #include "Sos.h"
 
 /** Second-order sections run side by side in a wavefront.
@@ -26,8 +27,11 @@ namespace wavefront
 {
 /** Cascades in series: parts[0], then parts[1], ..., each applying its output
     gain (when it is not 1) before the next one reads the samples. x[0] to
-    x[n - 1] are filtered in place; at most maxChainSections sections in all. */
-void applySeries (Sos* const* parts, int count, float* x, int n) noexcept;
+    x[n - 1] are filtered in place. Any number of sections; up to
+    maxChainSections run as one wavefront. With highPassFirst the result is
+    that of highPassFirst->Apply on the block first, its recursion running
+    beside the cascades' (a high-pass; a low-pass simply runs first). */
+void applySeries (Sos* const* parts, int count, float* x, int n, RCfilt* highPassFirst = nullptr) noexcept;
 
 /** Two cascades with the same number of sections, a on xa and b on xb, each
     in place, as a.SosApply (xa, n) and b.SosApply (xb, n) would. */
@@ -36,8 +40,10 @@ void applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept;
 /** A bank of up to maxBankCascades cascades of the same length (at most
     maxBankDepth sections) all reading x[0] to x[n - 1]; row t of out (stride
     bankStride floats) receives each cascade's output for sample t, output
-    gains applied. Lanes above count hold no meaning. */
-void applyBank (Sos* bank, int count, const float* x, float* out, int n) noexcept;
+    gains applied. Lanes above count hold no meaning. With highPassFirst the
+    bank reads the block as highPassFirst->Apply would leave it (x itself may
+    or may not be changed). */
+void applyBank (Sos* bank, int count, float* x, float* out, int n, RCfilt* highPassFirst = nullptr) noexcept;
 
 /** The longest chain applySeries takes. */
 constexpr int maxChainSections = 32;

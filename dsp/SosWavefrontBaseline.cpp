@@ -74,7 +74,7 @@ struct Sse2
 #include "SosWavefrontKernel.inl"
 } // namespace
 
-wavefront::detail::Kernel wavefront::detail::kernelBaseline (int stride, int vectors, bool gains) noexcept
+wavefront::detail::Kernel wavefront::detail::kernelBaseline (int stride, int vectors, bool gains, bool highPass) noexcept
 {
-    return kernelFor<Sse2> (stride, vectors, gains);
+    return kernelFor<Sse2> (stride, vectors, gains, highPass);
 }

@@ -8,7 +8,7 @@
 //   z1 = ((b1 in + z2) - a1 y + 1) - 1
 //   z2 = ((b2 in - a2 y) + 1) - 1
 
-template <class Vec, int S, int V, bool G>
+template <class Vec, int S, int V, bool G, bool H = false>
 void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb, float* outA, float* outB, int n) noexcept
 {
     using T = typename Vec::T;
@@ -34,10 +34,28 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
     [[maybe_unused]] const auto tapB = Vec::lane (tapLane + 1);
     const float zeros[2] = { 0.0f, 0.0f };
 
+    // The optional one-pole high-pass in front (H): its recursion runs in
+    // scalar code beside the vector one, exactly as RCfilt::Apply computes it.
+    const float hpAlpha = L.highPassAlpha;
+    float hpX = L.highPassX, hpY = L.highPassY;
+    float filtered = 0.0f;
+
     auto step = [&] (int t, auto masked) {
         constexpr bool M = decltype (masked)::value;
         const float* pa = t < n ? xa + t : zeros;
         const float* pb = (S == 2 && t < n) ? xb + t : zeros;
+        if constexpr (H)
+        {
+            if (t < n)
+            {
+                const float in = *pa;
+                filtered = ((hpY + in) - hpX) * hpAlpha;
+                const float rounded = filtered + 1.0f;
+                hpY = rounded - 1.0f;
+                hpX = in;
+                pa = &filtered;
+            }
+        }
 
         T in[V];
         if constexpr (wholeVectors)
@@ -152,13 +170,15 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
         Vec::store (L.z1 + v * W, z1[v]);
         Vec::store (L.z2 + v * W, z2[v]);
     }
+    L.highPassX = hpX;
+    L.highPassY = hpY;
 }
 
-template <class Vec, int S, bool G, int... I>
+template <class Vec, int S, bool G, bool H = false, int... I>
 wavefront::detail::Kernel pickKernel (int vectors, wavefront::detail::IntList<I...>) noexcept
 {
     constexpr int counts[] = { I... };
-    static constexpr wavefront::detail::Kernel table[] = { &runWavefront<Vec, S, I, G>... };
+    static constexpr wavefront::detail::Kernel table[] = { &runWavefront<Vec, S, I, G, H>... };
     for (int i = 0; i < (int) sizeof... (I); ++i)
         if (counts[i] == vectors)
             return table[i];
@@ -166,20 +186,28 @@ wavefront::detail::Kernel pickKernel (int vectors, wavefront::detail::IntList<I.
 }
 
 template <class Vec>
-wavefront::detail::Kernel kernelFor (int stride, int vectors, bool gains) noexcept
+wavefront::detail::Kernel kernelFor (int stride, int vectors, bool gains, bool highPass) noexcept
 {
     using namespace wavefront::detail;
     constexpr int W = Vec::width;
-    if (stride == 1)
+    if (stride == 1 && ! (gains && highPass))
     {
         if constexpr (W == 8)
+        {
+            if (highPass)
+                return pickKernel<Vec, 1, false, true> (vectors, IntList<1, 2, 3, 4> {});
             return gains ? pickKernel<Vec, 1, true> (vectors, IntList<1, 2, 3, 4> {})
                          : pickKernel<Vec, 1, false> (vectors, IntList<1, 2, 3, 4> {});
+        }
         else
+        {
+            if (highPass)
+                return pickKernel<Vec, 1, false, true> (vectors, IntList<1, 2, 3, 4, 5, 6, 7, 8> {});
             return gains ? pickKernel<Vec, 1, true> (vectors, IntList<1, 2, 3, 4, 5, 6, 7, 8> {})
                          : pickKernel<Vec, 1, false> (vectors, IntList<1, 2, 3, 4, 5, 6, 7, 8> {});
+        }
     }
-    if (stride == 2 && ! gains)
+    if (stride == 2 && ! gains && ! highPass)
     {
         if constexpr (W == 8)
             return pickKernel<Vec, 2, false> (vectors, IntList<1, 2, 3, 4, 5, 6, 7, 8> {});
@@ -189,9 +217,11 @@ wavefront::detail::Kernel kernelFor (int stride, int vectors, bool gains) noexce
     if (stride == 8 && ! gains)
     {
         if constexpr (W == 8)
-            return pickKernel<Vec, 8, false> (vectors, IntList<1, 2, 3, 4> {});
+            return highPass ? pickKernel<Vec, 8, false, true> (vectors, IntList<1, 2, 3, 4> {})
+                            : pickKernel<Vec, 8, false> (vectors, IntList<1, 2, 3, 4> {});
         else
-            return pickKernel<Vec, 8, false> (vectors, IntList<2, 4, 6, 8> {});
+            return highPass ? pickKernel<Vec, 8, false, true> (vectors, IntList<2, 4, 6, 8> {})
+                            : pickKernel<Vec, 8, false> (vectors, IntList<2, 4, 6, 8> {});
     }
     return nullptr;
 }

@@ -24,6 +24,9 @@ struct Lanes
     alignas (32) float z2[maxLanes];
     const float* rank = nullptr; ///< k, each lane's delay in samples (rankTable).
     float flushBelow = 0.0f;     ///< The smallest float whose double value is at least 1e-10.
+    float highPassAlpha = 0.0f;  ///< The high-pass in front of the wavefront, when the kernel has one:
+    float highPassX = 0.0f;      ///< its coefficient, previous input and previous (rounded) output,
+    float highPassY = 0.0f;      ///< as in RCfilt.
     int stride = 1;          ///< 1 (one cascade), 2 (two side by side) or 8 (a bank).
     int depth = 0;           ///< Sections per cascade, at least 1.
     bool gains = false;      ///< Whether any g differs from 1.
@@ -52,10 +55,11 @@ using Kernel = void (*) (Lanes&, const float* xa, const float* xb, float* outA, 
 
 /** The baseline kernel (SSE2, four lanes) for a layout, or nullptr when the
     vector count exceeds the layout's limit. vectors = lanes used / vector
-    width, rounded up. */
-Kernel kernelBaseline (int stride, int vectors, bool gains) noexcept;
+    width, rounded up; highPass: a high-pass (stride 1 without gains, or
+    stride 8) filters the input first. */
+Kernel kernelBaseline (int stride, int vectors, bool gains, bool highPass) noexcept;
 
 /** The same with AVX2 (eight lanes); only to be run when the processor has
     AVX2. */
-Kernel kernelAvx2 (int stride, int vectors, bool gains) noexcept;
+Kernel kernelAvx2 (int stride, int vectors, bool gains, bool highPass) noexcept;
 } // namespace wavefront::detail

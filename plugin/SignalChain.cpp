@@ -441,15 +441,13 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
     for (int i = 0; i < n; ++i)
         body[i] = detailBuffer[i] + body[i];
 
-    if (! clean)
-        driveHighPass.Apply (frame);
-
     float gains[5];
     juce::AudioParameterFloat* const cleanBands[] = { cleanEQ1, cleanEQ2, cleanEQ3, cleanEQ4, cleanEQ5 };
     juce::AudioParameterFloat* const driveBands[] = { driveEQ1, driveEQ2, driveEQ3, driveEQ4, driveEQ5 };
     for (int b = 0; b < 5; ++b)
         gains[b] = safeValue ((clean ? cleanBands[b] : driveBands[b])->get(), 0.5f);
-    (clean ? cleanEq : driveEq).Apply (frame, gains);
+    // The drive channel's high-pass runs inside the equaliser's pass.
+    (clean ? cleanEq : driveEq).Apply (frame, gains, clean ? nullptr : &driveHighPass);
 
     const float channelVolume = safeValue ((clean ? volumeClean : volumeDrive)->get(), 0.5f);
     scale (body, n, channelVolume + channelVolume);
@@ -502,16 +500,17 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
         inputPeak = std::max (inputPeak, std::abs (channel0[i]));
     }
 
+    // The input high-pass runs inside the decimator's pass when there is one.
     Frame frame { channel0, length, static_cast<int> (getSampleRate()) };
-    inputHighPass.Apply (frame);
+    if (rateFactor == 2)
+        hostDown2.Apply (&frame, &inputHighPass);
+    else if (rateFactor == 4)
+        hostDown4.Apply (&frame, &inputHighPass);
+    else
+        inputHighPass.Apply (frame);
 
     if (rateFactor == 0)
         return; // a rate the chain does not run at: the input high-pass only
-
-    if (rateFactor == 2)
-        hostDown2.Apply (&frame);
-    else if (rateFactor == 4)
-        hostDown4.Apply (&frame);
 
     if (frame.length > 0)
         runBaseRateChain (frame);

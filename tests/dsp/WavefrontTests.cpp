@@ -3,6 +3,8 @@
 // path this processor offers.
 
 #include "dsp/Fiveband.h"
+#include "dsp/RCfilt.h"
+#include "dsp/RateStream.h"
 #include "dsp/SimdPath.h"
 #include "dsp/Sos.h"
 #include "dsp/SosWavefront.h"
@@ -11,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 #include <xmmintrin.h>
@@ -324,6 +328,65 @@ TEST (Wavefront, FlushedOutputLeavesNoTraceInTheState)
             EXPECT_SAME_FLOATS (y, expected);
             EXPECT_EQ (sos.state[0][0], 0.0f);
             EXPECT_EQ (expected, std::vector<float> (4, 0.0f));
+        }
+    });
+}
+// A high-pass in front of a wavefront runs beside it: the result is that of
+// the high-pass over the block first, for a cascade (a decimator's filter),
+// a bank (the equaliser) and the decimator itself, in blocks of any length.
+TEST (Wavefront, HighPassInFrontIsTheHighPassFirst)
+{
+    onEveryPath ([] {
+        const float gains[5] = { 0.9f, 0.1f, 0.5f, 1.0f, 0.3f };
+        for (const auto& input : inputs())
+        {
+            RCfilt hpA, hpB;
+            hpA.setup (false, 50.265484f, 48000);
+            hpB = hpA;
+
+            Sos a, b;
+            a.setTables (tables::sosFilt2, tables::gFilt2, 10);
+            b.setTables (tables::sosFilt2, tables::gFilt2, 10);
+            auto eqA = std::make_unique<Fiveband>(), eqB = std::make_unique<Fiveband>();
+            eqA->setTables (tables::sos_band_48000, tables::gain_band_48000);
+            eqB->setTables (tables::sos_band_48000, tables::gain_band_48000);
+            RCfilt eqHpA = hpA, eqHpB = hpA;
+            auto decA = std::make_unique<StreamDecimator>(), decB = std::make_unique<StreamDecimator>();
+            decA->setup (2);
+            decB->setup (2);
+            RCfilt decHpA = hpA, decHpB = hpA;
+
+            auto x = input, e = input, q = input, f = input;
+            std::vector<float> decOut, decExpected;
+            size_t pos = 0;
+            for (int len : randomBlocks (input.size(), 31))
+            {
+                Sos* pa = &a;
+                Sos* pb = &b;
+                wavefront::applySeries (&pa, 1, x.data() + pos, len, &hpA);
+                hpB.Apply ({ e.data() + pos, len, 48000 });
+                wavefront::applySeries (&pb, 1, e.data() + pos, len);
+
+                auto qe = std::vector<float> (q.begin() + (long) pos, q.begin() + (long) pos + len);
+                eqA->Apply ({ q.data() + pos, len, 48000 }, gains, &eqHpA);
+                eqHpB.Apply ({ qe.data(), len, 48000 });
+                eqB->Apply ({ qe.data(), len, 48000 }, gains);
+                EXPECT_TRUE (std::equal (qe.begin(), qe.end(), q.begin() + (long) pos,
+                                         [] (float u, float v) { return std::memcmp (&u, &v, sizeof u) == 0 || (std::isnan (u) && std::isnan (v)); }));
+
+                auto fa = std::vector<float> (f.begin() + (long) pos, f.begin() + (long) pos + len), fb = fa;
+                Frame ga { fa.data(), len, 96000 }, gb { fb.data(), len, 96000 };
+                decA->Apply (&ga, &decHpA);
+                decHpB.Apply (gb);
+                decB->Apply (&gb);
+                decOut.insert (decOut.end(), ga.data, ga.data + ga.length);
+                decExpected.insert (decExpected.end(), gb.data, gb.data + gb.length);
+                pos += (size_t) len;
+            }
+            EXPECT_SAME_FLOATS (x, e);
+            EXPECT_SAME_FLOATS (decOut, decExpected);
+            EXPECT_SAME_FLOATS ((std::vector<float> { hpA.xPrev, hpA.yPrev, eqHpA.xPrev, eqHpA.yPrev, decHpA.yPrev }),
+                                (std::vector<float> { hpB.xPrev, hpB.yPrev, eqHpB.xPrev, eqHpB.yPrev, decHpB.yPrev }));
         }
     });
 }
