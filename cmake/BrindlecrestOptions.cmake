@@ -23,13 +23,17 @@ target_compile_options(bc_warnings INTERFACE ${BC_WARNING_FLAGS})
 
 # Exact single-precision arithmetic for the DSP sources: no fused
 # multiply-adds, no excess precision, no re-association.
+# BC_EXACT_FLOAT_FLAGS is for sources compiled into a target with other
+# code (the processor's chain inside the plug-in's shared code).
+set(BC_EXACT_FLOAT_FLAGS -ffp-contract=off)
 add_library(bc_exact_float INTERFACE)
-target_compile_options(bc_exact_float INTERFACE -ffp-contract=off)
+target_compile_options(bc_exact_float INTERFACE ${BC_EXACT_FLOAT_FLAGS})
 # GCC 12 refuses -fexcess-precision=standard for C++; on SSE targets there is no
 # excess precision to remove anyway.
 include(CheckCXXCompilerFlag)
 check_cxx_compiler_flag(-fexcess-precision=standard BC_HAS_EXCESS_PRECISION_FLAG)
 if(BC_HAS_EXCESS_PRECISION_FLAG)
+    list(APPEND BC_EXACT_FLOAT_FLAGS -fexcess-precision=standard)
     target_compile_options(bc_exact_float INTERFACE -fexcess-precision=standard)
 endif()
 

@@ -93,6 +93,7 @@ void FFTFilt::Init_lc (const float* impulse, int irLength, int B, int K) noexcep
 
     std::memset (inSpec, 0, sizeof (float) * (size_t) n);
     std::memset (acc, 0, sizeof (float) * (size_t) (irLength + n));
+    roundFrom = roundTo = 0;
     ready = 1;
 }
 
@@ -108,6 +109,7 @@ void FFTFilt::clearState() noexcept
     std::memset (frameOut, 0, sizeof (float) * (size_t) frameLen);
     std::memset (inSpec, 0, sizeof (float) * (size_t) (2 * fftSize));
     std::memset (acc, 0, sizeof (float) * (size_t) (irLen + 2 * fftSize));
+    roundFrom = roundTo = 0;
 }
 
 void FFTFilt::transformFrame (const float* x, int count) noexcept
@@ -135,18 +137,35 @@ void FFTFilt::addPartition (int j) noexcept
     }
     invcdft (2 * M, prod, ip, w);
 
-    float* a = acc + (size_t) j * (size_t) partLen;
+    const int offset = j * partLen;
+    float* a = acc + offset;
     const float g = scale;
     for (int k = 0; k < M; ++k)
         a[k] += prod[2 * k] * g;
+
+    roundFrom = roundFrom < roundTo ? std::min (roundFrom, offset) : offset;
+    roundTo = std::max (roundTo, offset + M);
+}
+
+void FFTFilt::shiftAccumulator (int count) noexcept
+{
+    // The next count samples leave; the freed end is silence, which the
+    // rounding leaves alone.
+    std::memmove (acc, acc + count, sizeof (float) * (size_t) irLen);
+    std::memset (acc + irLen, 0, sizeof (float) * (size_t) (2 * fftSize));
+    roundFrom = std::max (0, roundFrom - count);
+    roundTo = std::max (0, roundTo - count);
 }
 
 void FFTFilt::roundAccumulator() noexcept
 {
+    // Rounding a value twice changes nothing, so only the values written since
+    // the last pass need it; everything else is rounded or silence already.
     // Beyond irLen + 2 M the accumulator is never written and stays zero.
-    const int count = irLen + 2 * fftSize;
-    for (int k = 0; k < count; ++k)
+    const int end = std::min (roundTo, irLen + 2 * fftSize);
+    for (int k = roundFrom; k < end; ++k)
         acc[k] = gridRound (acc[k]);
+    roundFrom = roundTo = 0;
 }
 
 const float* FFTFilt::produceBlock() noexcept
@@ -167,8 +186,7 @@ const float* FFTFilt::produceBlock() noexcept
     if (slot == K - 1)
     {
         std::memcpy (frameOut, acc, sizeof (float) * (size_t) N0);
-        std::memmove (acc, acc + N0, sizeof (float) * (size_t) irLen);
-        std::memset (acc + irLen, 0, sizeof (float) * (size_t) (2 * fftSize));
+        shiftAccumulator (N0);
         outIndex = 0;
     }
 
@@ -191,7 +209,6 @@ void FFTFilt::Apply (Frame f) noexcept
 {
     float* x = f.data;
     const int B = blockLen;
-    const int n = 2 * fftSize;
 
     if (blocksPerFrame == 1)
     {
@@ -201,8 +218,7 @@ void FFTFilt::Apply (Frame f) noexcept
             addPartition (j);
 
         std::memcpy (x, acc, sizeof (float) * (size_t) B);
-        std::memmove (acc, acc + B, sizeof (float) * (size_t) irLen);
-        std::memset (acc + irLen, 0, sizeof (float) * (size_t) n);
+        shiftAccumulator (B);
         roundAccumulator();
         return;
     }

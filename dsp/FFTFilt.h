@@ -23,7 +23,8 @@
     comes out as an exact convolution delayed by 2 N0 - B samples.
 
     Every accumulator value is rounded through (v + 1) - 1 after each block, so
-    the tail decays to a true zero.
+    the tail decays to a true zero. The rounding is idempotent, so each pass
+    only visits the values written since the previous one.
 
     Process runs the same convolution on a stream cut into pieces of any
     length and keeps the latency exactly the one above. With K >= 2 the output
@@ -62,6 +63,8 @@ struct FFTFilt
     int blockCount = 0;          ///< Blocks gathered into frameIn so far.
     int streamPos = 0;           ///< Samples of the current block gathered by Process.
     const float* streamOut = nullptr; ///< Process: the current block's output (K >= 2).
+    int roundFrom = 0;           ///< Accumulator values written since the last rounding:
+    int roundTo = 0;             ///< [roundFrom, roundTo), empty when equal.
 
     float segBuf[2 * maxFftSize] {};      ///< One partition during set-up.
     float frameIn[frameCapacity] {};      ///< The K blocks of the current frame.
@@ -122,4 +125,5 @@ private:
     void addPartition (int j) noexcept;
     void transformFrame (const float* x, int count) noexcept;
     void roundAccumulator() noexcept;
+    void shiftAccumulator (int count) noexcept;
 };

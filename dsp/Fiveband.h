@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame.h"
+#include "RCfilt.h"
 #include "Sos.h"
 
 /** The five-band graphic equaliser of an amplifier channel.
@@ -19,8 +20,11 @@ struct Fiveband
 {
     static constexpr int numBands = 5;
 
+    /** Samples per pass of the bands' wavefront. */
+    static constexpr int chunkLength = 4096;
+
     Sos band[numBands];                                ///< Two sections per band.
-    float bandBuf[numBands][Frame::maxBlockLength] {}; ///< Each band's filtered copy of the block.
+    float bandBuf[numBands][Frame::maxBlockLength] {}; ///< Scratch: the bands' outputs, one row of 8 per sample.
 
     /** Points band i at rows 2i, 2i + 1 of a band table and entries 3i to
         3i + 2 of its gain vector, and clears every band's state. */
@@ -32,6 +36,8 @@ struct Fiveband
 
     /** Replaces f's samples by the sum of the five bands weighted by gains[0]
         to gains[4], which are read on every call. f is not changed; a length
-        above Frame::maxBlockLength leaves the block untouched. */
-    void Apply (Frame f, const float* gains) noexcept;
+        above Frame::maxBlockLength leaves the block untouched. With
+        highPassFirst the result is that of highPassFirst->Apply (f) first,
+        the high-pass running beside the bands. */
+    void Apply (Frame f, const float* gains, RCfilt* highPassFirst = nullptr) noexcept;
 };

@@ -34,4 +34,9 @@ struct RCfilt
     /** Filters f's samples in place; the descriptor is not changed and its
         sample rate is not read. A length <= 0 does nothing. */
     void Apply (Frame f) noexcept;
+
+    /** first.Apply (f) then second.Apply (f), bit for bit, in one pass: the
+        second filter works one sample behind the first, so the two
+        recursions overlap in time instead of running one after the other. */
+    static void ApplySeries (RCfilt& first, RCfilt& second, Frame f) noexcept;
 };

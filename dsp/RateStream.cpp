@@ -1,16 +1,20 @@
 #include "RateStream.h"
 
+#include "SosWavefront.h"
 #include "tables/Tables.h"
 
 #include <algorithm>
 
-void StreamDecimator::Apply (Frame* f) noexcept
+void StreamDecimator::Apply (Frame* f, RCfilt* highPassFirst) noexcept
 {
     const int d = converter.factor;
     const int n = std::max (0, f->length);
 
     if (n > 0)
-        converter.filter.SosApply (f->data, n);
+    {
+        Sos* cascade = &converter.filter;
+        wavefront::applySeries (&cascade, 1, f->data, n, highPassFirst);
+    }
 
     // The first sample of this block whose stream position is a multiple of D.
     int m = 0;

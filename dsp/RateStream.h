@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame.h"
+#include "RCfilt.h"
 #include "Resampler.h"
 
 // Rate conversion of a running stream cut into blocks of any length.
@@ -29,8 +30,10 @@ struct StreamDecimator
 
     /** Low-passes f's samples in place and redirects *f to the kept ones:
         between floor and ceil of length / D samples, depending on the phase.
-        sampleRate is divided by D. Real-time safe. */
-    void Apply (Frame* f) noexcept;
+        sampleRate is divided by D. With highPassFirst the result is that of
+        highPassFirst->Apply (*f) first, the high-pass running beside the
+        low-pass. Real-time safe. */
+    void Apply (Frame* f, RCfilt* highPassFirst = nullptr) noexcept;
 };
 
 /** Interpolates a stream by 2 or 4 and returns exactly the number of output

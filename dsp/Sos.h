@@ -5,8 +5,9 @@
     Section k reads row k of a coefficient table (b0 b1 b2 a0 a1 a2, a0 taken
     as 1) and the gain vector holds one scale value per section followed by the
     output gain of the whole cascade; only that last entry is applied. The
-    block is filtered section-major: all of it through section 0, then through
-    section 1, and so on.
+    result is that of filtering the block section-major: all of it through
+    section 0, then through section 1, and so on (the sections actually run
+    side by side, see SosWavefront.h, with the same arithmetic).
 
     Two anti-denormal measures are part of the arithmetic: an output below
     1e-10 in magnitude is replaced by exactly 0 before it feeds the state, and

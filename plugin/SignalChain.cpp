@@ -3,6 +3,7 @@
 
 #include "PluginProcessor.h"
 
+#include "../dsp/SosWavefront.h"
 #include "../tables/Tables.h"
 
 #include <algorithm>
@@ -426,8 +427,7 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
     std::copy (body, body + n, detailBuffer);
     const bool clean = isOn (chanelDrive);
     const bool mid = isOn (clean ? midboost1 : midboost2);
-    (mid ? bodyMid : bodyNoMid).SosApply (body, n);
-    (mid ? detailMid : detailNoMid).SosApply (detailBuffer, n);
+    wavefront::applyPair (mid ? bodyMid : bodyNoMid, mid ? detailMid : detailNoMid, body, detailBuffer, n);
     if (isOn (clean ? boost1 : boost2))
     {
         scale (body, n, 5.0f);
@@ -441,15 +441,13 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
     for (int i = 0; i < n; ++i)
         body[i] = detailBuffer[i] + body[i];
 
-    if (! clean)
-        driveHighPass.Apply (frame);
-
     float gains[5];
     juce::AudioParameterFloat* const cleanBands[] = { cleanEQ1, cleanEQ2, cleanEQ3, cleanEQ4, cleanEQ5 };
     juce::AudioParameterFloat* const driveBands[] = { driveEQ1, driveEQ2, driveEQ3, driveEQ4, driveEQ5 };
     for (int b = 0; b < 5; ++b)
         gains[b] = safeValue ((clean ? cleanBands[b] : driveBands[b])->get(), 0.5f);
-    (clean ? cleanEq : driveEq).Apply (frame, gains);
+    // The drive channel's high-pass runs inside the equaliser's pass.
+    (clean ? cleanEq : driveEq).Apply (frame, gains, clean ? nullptr : &driveHighPass);
 
     const float channelVolume = safeValue ((clean ? volumeClean : volumeDrive)->get(), 0.5f);
     scale (body, n, channelVolume + channelVolume);
@@ -457,8 +455,7 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
     // Presence: up to 20 times the 2.5 to 20 kHz band of the preamplifier
     // output, added back.
     std::copy (body, body + n, presenceBuffer);
-    presenceLowPass.Apply (Frame { presenceBuffer, n, frame.sampleRate });
-    presenceHighPass.Apply (Frame { presenceBuffer, n, frame.sampleRate });
+    RCfilt::ApplySeries (presenceLowPass, presenceHighPass, Frame { presenceBuffer, n, frame.sampleRate });
     const float presenceAmount = safeValue (presence->get(), 0.5f);
     for (int i = 0; i < n; ++i)
     {
@@ -476,9 +473,8 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
     // Loudspeaker, or a fixed attenuation without one.
     if (appliedCabinet >= 2)
     {
-        speakerCascade.SosApply (body, n);
-        speakerLowPass.SosApply (body, n);
-        speakerHighPass.SosApply (body, n);
+        Sos* const speaker[] = { &speakerCascade, &speakerLowPass, &speakerHighPass };
+        wavefront::applySeries (speaker, 3, body, n);
     }
     else
     {
@@ -504,8 +500,14 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
         inputPeak = std::max (inputPeak, std::abs (channel0[i]));
     }
 
+    // The input high-pass runs inside the decimator's pass when there is one.
     Frame frame { channel0, length, static_cast<int> (getSampleRate()) };
-    inputHighPass.Apply (frame);
+    if (rateFactor == 2)
+        hostDown2.Apply (&frame, &inputHighPass);
+    else if (rateFactor == 4)
+        hostDown4.Apply (&frame, &inputHighPass);
+    else
+        inputHighPass.Apply (frame);
 
     if (rateFactor == 0)
     {
@@ -514,11 +516,6 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
         outputDcBlocker.Apply (frame.data, frame.length);
         return;
     }
-
-    if (rateFactor == 2)
-        hostDown2.Apply (&frame);
-    else if (rateFactor == 4)
-        hostDown4.Apply (&frame);
 
     if (frame.length > 0)
         runBaseRateChain (frame);

@@ -286,6 +286,44 @@ TEST (FFTFilt, TailEndsInExactSilence)
         ASSERT_EQ (conv->acc[k], 0.0f) << k;
 }
 
+// The rounding pass visits only the values written since the last one; the
+// whole accumulator must still be on the (v + 1) - 1 grid after every block,
+// which makes the result that of rounding everything every time. One block
+// and several blocks per frame, through Apply and through Process in pieces.
+TEST (FFTFilt, AccumulatorIsFullyRoundedAfterEveryBlock)
+{
+    auto onGrid = [] (float v) {
+        volatile float t = v + 1.0f;
+        return t - 1.0f == v;
+    };
+    for (const auto& c : { configs[0], configs[3], configs[5] })
+    {
+        const auto h = randomResponse (c.irLen, 3);
+        for (bool streamed : { false, true })
+        {
+            auto conv = std::make_unique<FFTFilt>();
+            conv->Init_lc (h.data(), c.irLen, c.B, c.K);
+            ASSERT_EQ (conv->ready, 1);
+            const int span = c.irLen + 2 * conv->fftSize;
+            std::mt19937 rng (5);
+            std::uniform_int_distribution<int> len (1, 2 * c.B);
+            for (int b = 0; b < 3 * c.K + 6; ++b)
+            {
+                auto x = ref::noise ((size_t) c.B, (uint32_t) b + 40);
+                const int m = streamed ? len (rng) : c.B;
+                x.resize ((size_t) m);
+                if (streamed)
+                    conv->Process (x.data(), m);
+                else
+                    conv->Apply ({ x.data(), c.B, 11025 });
+                for (int k = 0; k < span; ++k)
+                    ASSERT_TRUE (onGrid (conv->acc[k])) << "irLen " << c.irLen << (streamed ? " streamed" : "")
+                                                        << " call " << b << " at " << k;
+            }
+        }
+    }
+}
+
 // No qualifying size, or a configuration beyond the capacities: not ready.
 TEST (FFTFilt, RefusesWhatItCannotHold)
 {

@@ -1,10 +1,13 @@
 #include "dsp/FFT.h"
+#include "dsp/SimdPath.h"
 #include "Reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -191,3 +194,124 @@ TEST (FFT, LargerTableServesSmallerTransforms)
     }
 }
 } // namespace
+
+// The transform's vector stages (AVX2, and the baseline's SSE2) must give
+// the bits of the scalar arithmetic: every size, both directions, on each
+// path this processor has, against a plain scalar radix-4 written here.
+namespace
+{
+void scalarTransform (int n, float* a, const float* w, bool inverse)
+{
+    const int points = n >> 1;
+    if (inverse)
+        for (int k = 1; k < n; k += 2)
+            a[k] = -a[k];
+    if (points > 2)
+    {
+        for (int j = 0, r = 0; j < points; ++j)
+        {
+            if (j < r)
+            {
+                std::swap (a[2 * j], a[2 * r]);
+                std::swap (a[2 * j + 1], a[2 * r + 1]);
+            }
+            int bit = points >> 1;
+            for (; (r & bit) != 0; bit >>= 1)
+                r ^= bit;
+            r |= bit;
+        }
+    }
+    auto stage = [&] (int l, bool lastPlain) {
+        for (int c = 0, base = 0; base < n; ++c, base += 4 * l)
+        {
+            float w1r = 1, w1i = 0, w2r = 1, w2i = 0, w3r = 1, w3i = 0;
+            const bool plain = c == 0 || lastPlain;
+            if (! plain)
+            {
+                w1r = w[2 * c];
+                w1i = w[2 * c + 1];
+                w2r = w1r * w1r - w1i * w1i;
+                w2i = 2.0f * w1r * w1i;
+                w3r = w2r * w1r - w2i * w1i;
+                w3i = w2r * w1i + w2i * w1r;
+            }
+            for (int j = base; j < base + l; j += 2)
+            {
+                const int j1 = j + l, j2 = j1 + l, j3 = j2 + l;
+                const float x0r = a[j] + a[j1], x0i = a[j + 1] + a[j1 + 1];
+                const float x1r = a[j] - a[j1], x1i = a[j + 1] - a[j1 + 1];
+                const float x2r = a[j2] + a[j3], x2i = a[j2 + 1] + a[j3 + 1];
+                const float x3r = a[j2] - a[j3], x3i = a[j2 + 1] - a[j3 + 1];
+                a[j] = x0r + x2r;
+                a[j + 1] = x0i + x2i;
+                const float t[3][2] = { { x1r - x3i, x1i + x3r }, { x0r - x2r, x0i - x2i }, { x1r + x3i, x1i - x3r } };
+                const float tw[3][2] = { { w1r, w1i }, { w2r, w2i }, { w3r, w3i } };
+                const int at[3] = { j1, j2, j3 };
+                for (int q = 0; q < 3; ++q)
+                {
+                    if (plain)
+                    {
+                        a[at[q]] = t[q][0];
+                        a[at[q] + 1] = t[q][1];
+                    }
+                    else
+                    {
+                        a[at[q]] = tw[q][0] * t[q][0] - tw[q][1] * t[q][1];
+                        a[at[q] + 1] = tw[q][0] * t[q][1] + tw[q][1] * t[q][0];
+                    }
+                }
+            }
+        }
+    };
+    int l = 2;
+    if (n > 8)
+    {
+        stage (2, false);
+        for (l = 8; (l << 2) < n; l <<= 2)
+            stage (l, false);
+    }
+    if ((l << 2) == n)
+        stage (l, true);
+    else
+        for (int j = 0; j < l; j += 2)
+            for (int q = 0; q < 2; ++q)
+            {
+                const float x = a[j + q] - a[j + l + q];
+                a[j + q] += a[j + l + q];
+                a[j + l + q] = x;
+            }
+    if (inverse)
+        for (int k = 1; k < n; k += 2)
+            a[k] = -a[k];
+}
+} // namespace
+
+TEST (FFT, VectorStagesGiveTheScalarBitsOnEveryPath)
+{
+    const auto saved = simdPath();
+    for (auto path : { SimdPath::baseline, SimdPath::avx2 })
+    {
+        if (! setSimdPath (path))
+            continue;
+        for (int points = 2; points <= 16384; points *= 2)
+        {
+            const int n = 2 * points;
+            std::vector<int> ip ((size_t) n + 2, 0);
+            std::vector<float> w ((size_t) n, 0.0f);
+            makeTwiddleTable (n, ip.data(), w.data());
+            const auto input = ref::noise ((size_t) n, (uint32_t) points);
+            for (bool inverse : { false, true })
+            {
+                auto a = input, expected = input;
+                if (inverse)
+                    invcdft (n, a.data(), ip.data(), w.data());
+                else
+                    cdftForward (n, a.data(), ip.data(), w.data());
+                scalarTransform (n, expected.data(), w.data(), inverse);
+                EXPECT_TRUE (std::memcmp (a.data(), expected.data(), sizeof (float) * (size_t) n) == 0)
+                    << simdPathName (path) << ", " << points << " points, " << (inverse ? "inverse" : "forward");
+            }
+        }
+    }
+    setSimdPath (saved);
+}

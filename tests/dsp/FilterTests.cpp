@@ -1,13 +1,17 @@
 #include "dsp/Fiveband.h"
 #include "dsp/RCfilt.h"
+#include "dsp/SimdPath.h"
 #include "dsp/ValveStage.h"
 #include "tables/Tables.h"
 #include "Reference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -102,6 +106,36 @@ TEST (RCfilt, OneSampleAndEmptyBlocks)
         }
         EXPECT_EQ (y, expected) << c.name;
     }
+}
+
+// Two filters in one pipelined pass against one after the other, every pair
+// of kinds, blocks of random lengths (1 included), bit for bit.
+TEST (RCfilt, SeriesPassIsOneFilterAfterTheOther)
+{
+    for (const auto& c1 : rcCases)
+        for (const auto& c2 : rcCases)
+        {
+            RCfilt a1, b1, a2, b2;
+            a1.setup (c1.lowpass, c1.twoPiFc, c1.rate);
+            b1.setup (c2.lowpass, c2.twoPiFc, c2.rate);
+            a2 = a1;
+            b2 = b1;
+            auto x = ref::noise (2000, 9);
+            auto expected = x;
+            std::mt19937 rng (3);
+            std::uniform_int_distribution<int> len (0, 90);
+            for (size_t pos = 0; pos < x.size();)
+            {
+                const int m = std::min ((int) (x.size() - pos), len (rng));
+                a1.Apply ({ expected.data() + pos, m, c1.rate });
+                b1.Apply ({ expected.data() + pos, m, c1.rate });
+                RCfilt::ApplySeries (a2, b2, { x.data() + pos, m, c1.rate });
+                pos += (size_t) m;
+            }
+            EXPECT_EQ (x, expected) << c1.name << " then " << c2.name;
+            EXPECT_EQ (a1.yPrev, a2.yPrev);
+            EXPECT_EQ (b1.xPrev, b2.xPrev);
+        }
 }
 
 //==============================================================================
@@ -245,6 +279,41 @@ TEST (ValveStage, EdgesAndClamping)
     // Half-way between entries 28672 and 28673.
     const float half = ValveStage::lookup (T, -0.125f + 1.0f / 65536.0f);
     EXPECT_FLOAT_EQ (half, 0.5f * (T[28672] + T[28673]));
+}
+
+// The block version (vectors and gathers on the AVX2 path) gives exactly the
+// single-sample lookup, ends, NaN and every block length included.
+TEST (ValveStage, BlockApplyIsTheLookupOnEveryPath)
+{
+    const auto t = syntheticCurve();
+    ValveStage stage;
+    stage.table = t.data();
+    auto x = ref::noise (3000, 17, 1.2f);
+    const float edges[] = { -1.0f, -1.0f + 1.0f / 32768.0f, -1.0f + 0.99f / 32768.0f, 1.0f - 2.0f / 32768.0f,
+                            1.0f - 2.01f / 32768.0f, 1.0f, 0.0f, -0.0f, 1e30f, -1e30f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), 1e-40f };
+    for (size_t k = 0; k < std::size (edges); ++k)
+        x[100 + 3 * k] = edges[k];
+
+    const auto saved = simdPath();
+    for (auto path : { SimdPath::baseline, SimdPath::avx2 })
+    {
+        if (! setSimdPath (path))
+            continue;
+        for (int length : { 1, 7, 8, 9, 17, 3000 })
+        {
+            auto y = x;
+            stage.Apply (y.data(), length);
+            for (int k = 0; k < (int) x.size(); ++k)
+            {
+                const float expected = k < length ? ValveStage::lookup (t.data(), x[(size_t) k]) : x[(size_t) k];
+                ASSERT_EQ (std::memcmp (&y[(size_t) k], &expected, sizeof (float)), 0)
+                    << simdPathName (path) << ", length " << length << ", input " << x[(size_t) k];
+            }
+        }
+    }
+    setSimdPath (saved);
 }
 
 // Random inputs against interpolation evaluated in double.
