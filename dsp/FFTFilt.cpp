@@ -124,8 +124,10 @@ void FFTFilt::transformFrame (const float* x, int count) noexcept
     cdftForward (n, inSpec, ip, w);
 }
 
-void FFTFilt::addPartition (int j) noexcept
+void FFTFilt::partitionProduct (int j) noexcept
 {
+    // prod = the inverse transform of inSpec times partition j's spectrum:
+    // the partition's contribution in the time domain, not yet scaled by 1 / M.
     const int M = fftSize;
     const float* s = spectra + (size_t) j * (size_t) (2 * M);
     for (int k = 0; k < 2 * M; k += 2)
@@ -136,6 +138,12 @@ void FFTFilt::addPartition (int j) noexcept
         prod[k + 1] = ai * br + ar * bi;
     }
     invcdft (2 * M, prod, ip, w);
+}
+
+void FFTFilt::addPartition (int j) noexcept
+{
+    const int M = fftSize;
+    partitionProduct (j);
 
     const int offset = j * partLen;
     float* a = acc + offset;
@@ -240,19 +248,9 @@ void FFTFilt::processPartial (float* out, int from, int to) noexcept
         out[k - from] = acc[k];
 
     transformFrame (frameIn, to);
-    const int M = fftSize;
     for (int j = 0; j <= lastPartition && j * partLen < to; ++j)
     {
-        const float* s = spectra + (size_t) j * (size_t) (2 * M);
-        for (int k = 0; k < 2 * M; k += 2)
-        {
-            const float ar = inSpec[k], ai = inSpec[k + 1];
-            const float br = s[k], bi = s[k + 1];
-            prod[k] = ar * br - ai * bi;
-            prod[k + 1] = ai * br + ar * bi;
-        }
-        invcdft (2 * M, prod, ip, w);
-
+        partitionProduct (j);
         const int offset = j * partLen;
         for (int k = std::max (from, offset); k < to; ++k)
             out[k - from] += prod[2 * (k - offset)] * scale;

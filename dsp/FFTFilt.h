@@ -122,6 +122,7 @@ private:
     const float* produceBlock() noexcept;
     void consumeBlock() noexcept;
     void processPartial (float* out, int from, int to) noexcept;
+    void partitionProduct (int j) noexcept;
     void addPartition (int j) noexcept;
     void transformFrame (const float* x, int count) noexcept;
     void roundAccumulator() noexcept;
