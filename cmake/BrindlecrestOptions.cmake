@@ -12,6 +12,17 @@ if(BC_SANITIZE)
     string(REPLACE ";" "," _bc_san "${BC_SANITIZE}")
     add_compile_options(-fsanitize=${_bc_san} -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=${_bc_san})
+
+    # clang links its AddressSanitizer runtime statically into executables
+    # only, so the plug-in modules (linked with --no-undefined) would find no
+    # runtime at all. Everything uses the shared runtime instead, found
+    # through an rpath.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND BC_SANITIZE MATCHES "address")
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                        OUTPUT_VARIABLE _bc_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(_bc_asan_runtime_dir "${_bc_asan_runtime}" DIRECTORY)
+        add_link_options(-shared-libsan "LINKER:-rpath,${_bc_asan_runtime_dir}")
+    endif()
 endif()
 
 # Warnings for the project's own targets.

@@ -11,6 +11,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 bc_install_packages
 
+# Set before the build too: the LV2 manifest is written by running the
+# sanitized plug-in.
+supp="$BC_ROOT/tools/sanitizers"
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+
 BC_ASAN_BUILD="${BC_ASAN_BUILD:-$BC_ROOT/build-asan}"
 BC_FUZZ_SECONDS="${BC_FUZZ_SECONDS:-60}"
 if [ ! -f "$BC_ASAN_BUILD/build.ninja" ]; then
@@ -18,11 +25,6 @@ if [ ! -f "$BC_ASAN_BUILD/build.ninja" ]; then
         -DBC_SANITIZE="address;undefined" -DBC_BUILD_BENCHMARKS=OFF -DBC_BUILD_FUZZERS=ON
 fi
 cmake --build "$BC_ASAN_BUILD" --parallel "$(nproc)"
-
-supp="$BC_ROOT/tools/sanitizers"
-export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
-export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 
 # The whole suite. The real-time allocation probe skips itself here (it
 # cannot see through the sanitizer's allocator) and says so.

@@ -318,7 +318,8 @@ class Render(unittest.TestCase):
     def test_states_that_attack_the_parser(self):
         # Bare XML and state blocks alike: invalid UTF-8 at the end (a heap
         # over-read in the framework's decoder) and 280 kB of nesting (a stack
-        # overflow in its recursive parser) are refused in one line.
+        # overflow in its recursive parser) are refused in one line, and so is
+        # a file far too large to be a state, without reading it.
         nested = b'<BRINDLECRESTSETTINGS cab="0.5">' + b"<a>" * 40000 + b"</a>" * 40000 + b"</BRINDLECRESTSETTINGS>"
         utf8 = b"<B><a></\xe2>"
         def block(xml):
@@ -328,12 +329,15 @@ class Render(unittest.TestCase):
             "utf8.bin": block(utf8),
             "nested.xml": nested,
             "nested.bin": block(nested),
+            "huge.xml": b"<BRINDLECRESTSETTINGS/>",
         }
         out = self.path("out.wav")
         for name, blob in states.items():
             with self.subTest(name):
                 with open(self.path(name), "wb") as f:
                     f.write(blob)
+                    if name == "huge.xml":
+                        f.truncate(1 << 30)  # sparse: a gigabyte that costs nothing
                 r = run("render", "-o", out, "--state", self.path(name), "-q", "--tail", "0")
                 self.assertNotEqual(r.returncode, 0)
                 lines = r.stderr.strip().splitlines()

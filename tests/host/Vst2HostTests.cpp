@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
-#include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+
+// The interface inside the namespace the framework's wrapper declares it in,
+// so that the entry point's type here is exactly the plug-in's: a call
+// through a pointer to another function type is undefined behaviour.
+namespace Vst2
+{
+#include "pluginterfaces/vst2.x/aeffectx.h"
+}
+using namespace Vst2;
 
 namespace
 {

@@ -246,24 +246,24 @@ void applyPreset (BrindlecrestAudioProcessor& processor, const juce::String& nam
 /** Loads a saved state: the binary block a host stores, or its XML text. */
 void applyStateFile (BrindlecrestAudioProcessor& processor, const juce::File& file)
 {
+    // A saved state is a few kilobytes; anything far larger is not one, and
+    // is never read into memory.
+    constexpr juce::int64 maxStateBytes = 16 << 20;
     juce::MemoryBlock data;
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+    if (! file.existsAsFile())
+        throw RenderError { "cannot read state file '" + file.getFullPathName() + "'" };
+    if (file.getSize() > maxStateBytes)
+        throw RenderError { "state file '" + file.getFileName() + "' is far too large for a saved state" };
+    if (! file.loadFileAsData (data))
         throw RenderError { "cannot read state file '" + file.getFullPathName() + "'" };
 
-    const bool bare = data.getSize() < 4 || std::memcmp (data.getData(), "VC2!", 4) != 0;
-    if (bare)
+    if (data.getSize() < 4 || std::memcmp (data.getData(), "VC2!", 4) != 0)
     {
+        // Bare XML: checked by the same reader, then wrapped byte for byte in
+        // the envelope the processor reads.
         juce::String why;
         if (SavedState::parseElement (static_cast<const char*> (data.getData()), data.getSize(), &why) == nullptr)
             throw RenderError { "state file '" + file.getFileName() + "' is neither a state block nor a state's XML (" + why + ")" };
-    }
-
-    if (bare || std::memcmp (data.getData(), "VC2!", 4) != 0)
-    {
-        // Bare XML: wrapped, byte for byte, in the envelope the processor
-        // reads, so that it goes through the same checks as a state block.
-        if (data.getSize() > (size_t) std::numeric_limits<int>::max() - 9)
-            throw RenderError { "state file '" + file.getFileName() + "' is far too large" };
         juce::MemoryOutputStream wrapped;
         wrapped.write ("VC2!", 4);
         wrapped.writeInt ((int) data.getSize());

@@ -8,10 +8,15 @@
 
 #pragma once
 
+// A pointer-sized integer, the very type the framework's wrapper uses for it
+// (its pointer_sized_int), so that the wrapper's callbacks have exactly the
+// function types declared here and calls through them are well defined.
 #if defined(_WIN32) && ! defined(__GNUC__)
 typedef __int64 BcVstPtrInt;
+#elif defined(__LP64__) || defined(_WIN64)
+typedef long long BcVstPtrInt;
 #else
-typedef __INTPTR_TYPE__ BcVstPtrInt;
+typedef int BcVstPtrInt;
 #endif
 
 // Interface version the plug-in reports to hosts (2.4).
