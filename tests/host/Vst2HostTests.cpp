@@ -17,15 +17,17 @@ namespace Vst2
 {
 #include "pluginterfaces/vst2.x/aeffectx.h"
 }
+// AEffect is named with its namespace: the framework's headers declare one of
+// their own at global scope.
 using namespace Vst2;
 
 namespace
 {
-using EntryFunction = AEffect* (*) (audioMasterCallback);
+using EntryFunction = Vst2::AEffect* (*) (audioMasterCallback);
 
 int hostVersionAnswer = 2400;
 
-BcVstPtrInt hostCallback (AEffect*, int opcode, int, BcVstPtrInt, void*, float)
+BcVstPtrInt hostCallback (Vst2::AEffect*, int opcode, int, BcVstPtrInt, void*, float)
 {
     switch (opcode)
     {
@@ -52,12 +54,12 @@ struct Library
     void* handle;
 };
 
-BcVstPtrInt dispatch (AEffect* e, int opcode, int index = 0, BcVstPtrInt value = 0, void* ptr = nullptr)
+BcVstPtrInt dispatch (Vst2::AEffect* e, int opcode, int index = 0, BcVstPtrInt value = 0, void* ptr = nullptr)
 {
     return e->dispatcher (e, opcode, index, value, ptr, 0.0f);
 }
 
-std::string stringQuery (AEffect* e, int opcode, int index = 0)
+std::string stringQuery (Vst2::AEffect* e, int opcode, int index = 0)
 {
     char text[256] = {};
     dispatch (e, opcode, index, 0, text);
@@ -78,7 +80,7 @@ TEST (Vst2Plugin, EffectStructureAndQueries)
     Library lib;
     ASSERT_NE (lib.handle, nullptr) << dlerror();
     hostVersionAnswer = 2400;
-    AEffect* e = lib.entry ("VSTPluginMain") (hostCallback);
+    Vst2::AEffect* e = lib.entry ("VSTPluginMain") (hostCallback);
     ASSERT_NE (e, nullptr);
 
     EXPECT_EQ (e->magic, 0x56737450); // 'VstP'
@@ -144,7 +146,7 @@ TEST (Vst2Plugin, FactoryProgramFilesLoadEveryValue)
     Library lib;
     ASSERT_NE (lib.handle, nullptr) << dlerror();
     hostVersionAnswer = 2400;
-    AEffect* e = lib.entry ("VSTPluginMain") (hostCallback);
+    Vst2::AEffect* e = lib.entry ("VSTPluginMain") (hostCallback);
     ASSERT_NE (e, nullptr);
     dispatch (e, effOpen);
 
