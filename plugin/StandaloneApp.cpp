@@ -87,9 +87,6 @@ public:
             holder.processor->editorBeingDeleted (editor.get());
     }
 
-    /** What the notice says now, or an empty string when it is hidden. */
-    juce::String noticeText() const { return notice.isVisible() ? notice.getText() : juce::String(); }
-
     void resized() override
     {
         auto r = getLocalBounds();
@@ -114,18 +111,35 @@ private:
 
     void update()
     {
-        const auto text = whatIsMissing();
-        const bool show = text.isNotEmpty();
-        if (show)
-            notice.setText (text);
-        if (show == notice.isVisible() && (! show || lastText == text))
+        // What is missing when the window opens shows at once, and so does a
+        // fix; a new problem while it runs shows once two checks in a row
+        // (half a second apart) have seen it, so that a JACK input being
+        // rewired does not make the bar flash.
+        const auto now = whatIsMissing();
+        if (started && now.isNotEmpty() && now != shownText)
+        {
+            if (now != pending)
+            {
+                pending = now;
+                return;
+            }
+        }
+        started = true;
+        pending = {};
+        show (now);
+    }
+
+    void show (const juce::String& text)
+    {
+        if (text == shownText)
             return;
-        if (show && lastText != text)
+        shownText = text;
+        notice.setText (text);
+        notice.setVisible (text.isNotEmpty());
+        if (text.isNotEmpty())
             std::cerr << "Brindlecrest: " << text << std::endl;
-        lastText = text;
-        notice.setVisible (show);
         if (editor != nullptr)
-            setSize (editor->getWidth(), editor->getHeight() + (show ? InputNotice::height : 0));
+            setSize (editor->getWidth(), editor->getHeight() + (text.isNotEmpty() ? InputNotice::height : 0));
         resized();
     }
 
@@ -134,7 +148,9 @@ private:
     juce::StandalonePluginHolder& holder;
     InputNotice notice;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::String lastText;
+    juce::String shownText; ///< What the notice says; empty while it is hidden.
+    juce::String pending;   ///< A new problem seen by the last check, not yet shown.
+    bool started = false;
 };
 
 /** The main window: the content above, an Options menu in the title bar. */
