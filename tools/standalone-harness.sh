@@ -13,8 +13,11 @@ bc_harness_start()
     [ $# -ge 1 ] || fail "usage: $0 BUILD_DIR"
     build="$(cd "$1" 2>/dev/null && pwd)" || fail "no build folder '$1'"
     shift
+    # Release builds put it under Release/, checking builds under their own
+    # configuration's name.
     app="$build/plugin/Brindlecrest_artefacts/Release/Standalone/Brindlecrest"
-    [ -x "$app" ] || fail "no Standalone app in $build (build the target Brindlecrest_Standalone)"
+    [ -x "$app" ] || app="$(find "$build/plugin/Brindlecrest_artefacts" -path '*Standalone/Brindlecrest' -type f -perm -u+x 2>/dev/null | head -n 1)"
+    [ -n "$app" ] && [ -x "$app" ] || fail "no Standalone app in $build (build the target Brindlecrest_Standalone)"
     local t
     for t in xvfb-run Xvfb xauth setsid timeout "$@"; do
         command -v "$t" >/dev/null || fail "'$t' is missing (tools/setup.sh installs it)"
