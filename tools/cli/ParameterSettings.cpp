@@ -55,3 +55,14 @@ juce::String cli::applyParameterSetting (BrindlecrestAudioProcessor& processor, 
     param->setValueNotifyingHost (param->convertTo0to1 ((float) value));
     return {};
 }
+
+std::unique_ptr<BrindlecrestAudioProcessor> cli::makeOfflineProcessor (int outputChannels)
+{
+    auto processor = std::make_unique<BrindlecrestAudioProcessor>();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (outputChannels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
+    processor->setBusesLayout (layout);
+    processor->setNonRealtime (true);
+    return processor;
+}

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 class BrindlecrestAudioProcessor;
 
 namespace cli
@@ -14,4 +16,9 @@ bool parseNumber (const juce::String& text, double& value);
     (on/off, true/false or 1/0 for switches), telling the processor as a host
     would. Returns a one-line error message, or an empty string. */
 juce::String applyParameterSetting (BrindlecrestAudioProcessor& processor, const juce::String& setting);
+
+/** A processor set up as an offline host sets it up: mono in, one or two
+    output channels, non-real-time (reverb changes are built at once, so
+    renders repeat exactly). */
+std::unique_ptr<BrindlecrestAudioProcessor> makeOfflineProcessor (int outputChannels);
 } // namespace cli

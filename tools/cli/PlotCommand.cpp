@@ -81,12 +81,7 @@ std::vector<double> measurementFrequencies()
     input's level. */
 std::vector<double> measure (const PlotOptions& o, const juce::StringArray& extra, const std::vector<double>& freqs)
 {
-    auto p = std::make_unique<BrindlecrestAudioProcessor>();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::mono());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    p->setBusesLayout (layout);
-    p->setNonRealtime (true);
+    auto p = cli::makeOfflineProcessor (2);
     if (o.preset.isNotEmpty())
     {
         const auto* preset = cli::findFactoryPreset (o.preset);

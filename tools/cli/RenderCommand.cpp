@@ -531,12 +531,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     }
 
     // The amplifier, set up as a host would: mono in, mono out, offline.
-    auto processor = std::make_unique<BrindlecrestAudioProcessor>();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::mono());
-    layout.outputBuses.add (juce::AudioChannelSet::mono());
-    processor->setBusesLayout (layout);
-    processor->setNonRealtime (true);
+    auto processor = cli::makeOfflineProcessor (1);
     if (options.preset.isNotEmpty())
         applyPreset (*processor, options.preset);
     if (options.stateFile.isNotEmpty())
