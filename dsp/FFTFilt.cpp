@@ -50,14 +50,8 @@ void FFTFilt::Init_lc (const float* impulse, int irLength, int B, int K) noexcep
     blockLen = B;
     blocksPerFrame = K;
     frameLen = static_cast<int64_t> (B) * K;
-    blockCount = 0;
-    outIndex = 0;
-    streamPos = 0;
-    streamOut = nullptr;
     if (frameLen > frameCapacity)
         return;
-    std::memset (frameIn, 0, sizeof (float) * (size_t) frameLen);
-    std::memset (frameOut, 0, sizeof (float) * (size_t) frameLen);
 
     const auto choice = searchPartitioning (irLength, frameLen, K);
     if (choice.partLen == 1)
@@ -91,10 +85,8 @@ void FFTFilt::Init_lc (const float* impulse, int irLength, int B, int K) noexcep
         std::memcpy (spectra + (size_t) j * (size_t) n, segBuf, sizeof (float) * (size_t) n);
     }
 
-    std::memset (inSpec, 0, sizeof (float) * (size_t) n);
-    std::memset (acc, 0, sizeof (float) * (size_t) (irLength + n));
-    roundFrom = roundTo = 0;
     ready = 1;
+    clearState();
 }
 
 void FFTFilt::clearState() noexcept
@@ -269,7 +261,12 @@ void FFTFilt::Process (float* x, int n) noexcept
         const int m = std::min (n - done, B - streamPos);
         float* piece = x + done;
 
-        if (blocksPerFrame == 1)
+        if (blocksPerFrame == 1 && m == B)
+        {
+            // A whole block in one piece: exactly Apply, in place.
+            Apply (Frame { piece, B, 0 });
+        }
+        else if (blocksPerFrame == 1)
         {
             std::memcpy (frameIn + streamPos, piece, sizeof (float) * (size_t) m);
             if (streamPos + m == B)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 // The framework's parameter classes, hardened against hosts that send a
 // non-number. Stored as it is, a NaN reads as 0 for a whole-number parameter
@@ -57,44 +58,34 @@ inline float finiteOrDefault (float normalised, const juce::AudioProcessorParame
 }
 } // namespace bcparams
 
-/** A continuous parameter that never holds a non-number. */
-class BcFloatParameter : public juce::AudioParameterFloat
+/** One of the framework's parameter classes (Base), storing the default
+    instead of a non-number. ValueTag names Base's private value member. The
+    steps are the framework's own: store the value (an on/off parameter keeps
+    the normalised value itself, the others convert it to their range), then
+    tell valueChanged. */
+template <typename Base, typename ValueTag>
+class FiniteParameter : public Base
 {
 public:
-    using juce::AudioParameterFloat::AudioParameterFloat;
+    using Base::Base;
 
 private:
     void setValue (float newValue) override
     {
-        this->*memberOf (bcparams::FloatValue {}) = convertFrom0to1 (bcparams::finiteOrDefault (newValue, *this));
-        valueChanged (get());
+        const float v = bcparams::finiteOrDefault (newValue, *this);
+        if constexpr (std::is_same_v<Base, juce::AudioParameterBool>)
+            this->*memberOf (ValueTag {}) = v;
+        else
+            this->*memberOf (ValueTag {}) = this->convertFrom0to1 (v);
+        this->valueChanged (this->get());
     }
 };
+
+/** A continuous parameter that never holds a non-number. */
+using BcFloatParameter = FiniteParameter<juce::AudioParameterFloat, bcparams::FloatValue>;
 
 /** A whole-number parameter that never holds a non-number. */
-class BcIntParameter : public juce::AudioParameterInt
-{
-public:
-    using juce::AudioParameterInt::AudioParameterInt;
-
-private:
-    void setValue (float newValue) override
-    {
-        this->*memberOf (bcparams::IntValue {}) = convertFrom0to1 (bcparams::finiteOrDefault (newValue, *this));
-        valueChanged (get());
-    }
-};
+using BcIntParameter = FiniteParameter<juce::AudioParameterInt, bcparams::IntValue>;
 
 /** An on/off parameter that never holds a non-number. */
-class BcBoolParameter : public juce::AudioParameterBool
-{
-public:
-    using juce::AudioParameterBool::AudioParameterBool;
-
-private:
-    void setValue (float newValue) override
-    {
-        this->*memberOf (bcparams::BoolValue {}) = bcparams::finiteOrDefault (newValue, *this);
-        valueChanged (get());
-    }
-};
+using BcBoolParameter = FiniteParameter<juce::AudioParameterBool, bcparams::BoolValue>;

@@ -260,12 +260,6 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
     detailValve.table = tables::tube_vm2;
     powerValve.table = tables::tube_el34;
 
-    // Rate converters between the host and the base rate.
-    hostDown2.setup (2);
-    hostUp2.setup (2);
-    hostDown4.setup (4);
-    hostUp4.setup (4);
-
     // Loudspeaker: the family of this rate is recorded whatever the cabinet,
     // so that a later change of cabinet always finds it.
     speakerSosBase = r44 ? tables::hpsos2_44100 : tables::hpsos2_48000;
@@ -295,7 +289,8 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
     outputDcBlocker.setup (outputDcCorner, sampleRate);
 
     // Whatever was playing before, the next block starts from silence, even
-    // when the rate and block size did not change.
+    // when the rate and block size did not change (this also sets up the rate
+    // converters between the host and the base rate).
     resetSignalState();
     resetMeters();
 
