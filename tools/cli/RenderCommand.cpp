@@ -786,10 +786,11 @@ int renderBatch (const RenderOptions& options)
             }
         });
 
-    // One progress bar over every job; a line per file as it is done.
+    // One progress bar over every job; a line per file as it is done. The
+    // total grows as the jobs learn their lengths; it starts at a guess of
+    // ten seconds a file, which also decides whether the bar is worth drawing.
     const auto expectedRate = options.rate.value_or (48000);
-    Progress progress (std::max<juce::int64> (1, (juce::int64) jobs.size() * 10 * expectedRate), expectedRate,
-                       ! options.quiet);
+    Progress progress ((juce::int64) jobs.size() * 10 * expectedRate, expectedRate, ! options.quiet);
     size_t reported = 0, failures = 0;
     auto report = [&] {
         std::vector<std::pair<size_t, JobResult>> batch;
@@ -818,23 +819,13 @@ int renderBatch (const RenderOptions& options)
             }
         }
     };
-    while (true)
+    for (report(); reported < jobs.size() && ! interrupted.load(); report())
     {
-        report();
-        if (reported == jobs.size())
-            break;
-        if (interrupted.load())
-        {
-            // Workers stop at their next block; wait for them.
-            for (auto& t : threads)
-                t.join();
-            threads.clear();
-            break;
-        }
         progress.setTotal (std::max (total.load(), done.load() + 1));
         progress.update (done.load());
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
+    // All done, or interrupted: the workers stop at their next block.
     for (auto& t : threads)
         t.join();
     report();
