@@ -70,9 +70,17 @@ void FFTFilt::Init_lc (const float* impulse, int irLength, int B, int K) noexcep
     groupSize = static_cast<int> ((NP + 1) / K);
     scale = 1.0f / static_cast<float> (M);
 
-    // The twiddle table is rebuilt for M by the first forward transform.
+    // The twiddle table is rebuilt by the first forward transform.
     std::memset (ip, 0, sizeof (ip));
     std::memset (w, 0, sizeof (w));
+
+    sumSize = sumParts = sumBins = 0;
+    if (K >= 2 && initSummed())
+    {
+        ready = 1;
+        clearState();
+        return;
+    }
 
     const int n = 2 * M;
     for (int j = 0; j <= NP; ++j)
@@ -89,6 +97,126 @@ void FFTFilt::Init_lc (const float* impulse, int irLength, int B, int K) noexcep
     clearState();
 }
 
+bool FFTFilt::initSummed() noexcept
+{
+    // Partitions of exactly one frame, so that partition j of the frame j
+    // frames back lands where partition 0 of the newest frame does; an FFT of
+    // F >= 2 N0 - 1 points holds the linear convolution of one frame with one
+    // partition.
+    const int N0 = static_cast<int> (frameLen);
+    int F = 4;
+    while (F < 2 * N0 - 1)
+        F *= 2;
+    const int parts = (irLen + N0 - 1) / N0;
+    const int bins = (F / 2 + 1 + 7) / 8 * 8; // bins 0 to F / 2, padded for whole vectors
+    if (F > maxFftSize || F > accCapacity || (int64_t) parts * 2 * bins > spectraCapacity)
+        return false;
+
+    sumSize = F;
+    sumParts = parts;
+    sumBins = bins;
+    std::memset (spectra, 0, sizeof (float) * (size_t) parts * 2 * (size_t) bins);
+    for (int j = 0; j < parts; ++j)
+    {
+        const int count = std::min (N0, irLen - j * N0);
+        std::memset (segBuf, 0, sizeof (float) * (size_t) (2 * F));
+        for (int k = 0; k < count; ++k)
+            segBuf[2 * k] = ir[j * N0 + k];
+        cdftForward (2 * F, segBuf, ip, w);
+        float* re = spectra + (size_t) j * 2 * (size_t) bins;
+        float* im = re + bins;
+        for (int k = 0; k <= F / 2; ++k)
+        {
+            re[k] = segBuf[2 * k];
+            im[k] = segBuf[2 * k + 1];
+        }
+    }
+    return true;
+}
+
+namespace
+{
+// y += x h over n complex values held as separate real and imaginary parts.
+// Every bin is its own sum, so the vectorised loop adds in the same order as
+// a scalar one on every instruction set.
+void multiplyAccumulate (float* __restrict yr, float* __restrict yi, const float* __restrict xr,
+                         const float* __restrict xi, const float* __restrict hr, const float* __restrict hi,
+                         int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        yr[k] = yr[k] + (xr[k] * hr[k] - xi[k] * hi[k]);
+        yi[k] = yi[k] + (xr[k] * hi[k] + xi[k] * hr[k]);
+    }
+}
+} // namespace
+
+void FFTFilt::sumPartitions (int first, int last) noexcept
+{
+    // Partition j times the spectrum of the frame j frames back.
+    const int bins = sumBins;
+    for (int j = first; j < last; ++j)
+    {
+        int slot = sumHead - j;
+        if (slot < 0)
+            slot += sumParts;
+        const float* x = history + (size_t) slot * 2 * (size_t) bins;
+        const float* h = spectra + (size_t) j * 2 * (size_t) bins;
+        multiplyAccumulate (spectrumSum, spectrumSum + bins, x, x + bins, h, h + bins, bins);
+    }
+}
+
+void FFTFilt::finishSummedFrame() noexcept
+{
+    // Back to the time domain once: the upper half of the spectrum is the
+    // conjugate mirror of the lower. The result covers 2 N0 - 1 samples from
+    // the frame's first output sample on.
+    const int F = sumSize;
+    const int bins = sumBins;
+    const float* yr = spectrumSum;
+    const float* yi = spectrumSum + bins;
+    for (int k = 0; k <= F / 2; ++k)
+    {
+        prod[2 * k] = yr[k];
+        prod[2 * k + 1] = yi[k];
+    }
+    for (int k = F / 2 + 1; k < F; ++k)
+    {
+        prod[2 * k] = yr[F - k];
+        prod[2 * k + 1] = -yi[F - k];
+    }
+    std::memset (spectrumSum, 0, sizeof (float) * (size_t) (2 * bins));
+    invcdft (2 * F, prod, ip, w);
+
+    const float g = 1.0f / static_cast<float> (F);
+    for (int k = 0; k < F; ++k)
+        acc[k] += prod[2 * k] * g;
+    roundFrom = 0;
+    roundTo = std::max (roundTo, F);
+}
+
+void FFTFilt::transformFrameToHistory() noexcept
+{
+    const int F = sumSize;
+    const int N0 = static_cast<int> (frameLen);
+    for (int k = 0; k < N0; ++k)
+    {
+        inSpec[2 * k] = frameIn[k];
+        inSpec[2 * k + 1] = 0.0f;
+    }
+    std::memset (inSpec + 2 * N0, 0, sizeof (float) * (size_t) (2 * (F - N0)));
+    cdftForward (2 * F, inSpec, ip, w);
+
+    sumHead = sumHead + 1 == sumParts ? 0 : sumHead + 1;
+    float* re = history + (size_t) sumHead * 2 * (size_t) sumBins;
+    float* im = re + sumBins;
+    for (int k = 0; k <= F / 2; ++k)
+    {
+        re[k] = inSpec[2 * k];
+        im[k] = inSpec[2 * k + 1];
+    }
+}
+
 void FFTFilt::clearState() noexcept
 {
     if (ready == 0)
@@ -100,8 +228,14 @@ void FFTFilt::clearState() noexcept
     std::memset (frameIn, 0, sizeof (float) * (size_t) frameLen);
     std::memset (frameOut, 0, sizeof (float) * (size_t) frameLen);
     std::memset (inSpec, 0, sizeof (float) * (size_t) (2 * fftSize));
-    std::memset (acc, 0, sizeof (float) * (size_t) (irLen + 2 * fftSize));
+    std::memset (acc, 0, sizeof (float) * (size_t) std::max (irLen + 2 * fftSize, sumSize));
     roundFrom = roundTo = 0;
+    sumHead = 0;
+    if (sumSize > 0)
+    {
+        std::memset (history, 0, sizeof (float) * (size_t) sumParts * 2 * (size_t) sumBins);
+        std::memset (spectrumSum, 0, sizeof (float) * (size_t) (2 * sumBins));
+    }
 }
 
 void FFTFilt::transformFrame (const float* x, int count) noexcept
@@ -162,7 +296,7 @@ void FFTFilt::roundAccumulator() noexcept
     // Rounding a value twice changes nothing, so only the values written since
     // the last pass need it; everything else is rounded or silence already.
     // Beyond irLen + 2 M the accumulator is never written and stays zero.
-    const int end = std::min (roundTo, irLen + 2 * fftSize);
+    const int end = std::min (roundTo, accCapacity);
     for (int k = roundFrom; k < end; ++k)
         acc[k] = gridRound (acc[k]);
     roundFrom = roundTo = 0;
@@ -177,6 +311,24 @@ const float* FFTFilt::produceBlock() noexcept
     const int K = static_cast<int> (blocksPerFrame);
     const int N0 = static_cast<int> (frameLen);
     const int slot = blockCount;
+
+    if (sumSize > 0)
+    {
+        // This slot's share of the sum of spectra; the last slot transforms
+        // it back and hands the frame over.
+        sumPartitions (slot * sumParts / K, (slot + 1) * sumParts / K);
+        if (slot == K - 1)
+        {
+            finishSummedFrame();
+            std::memcpy (frameOut, acc, sizeof (float) * (size_t) N0);
+            std::memmove (acc, acc + N0, sizeof (float) * (size_t) (sumSize - N0));
+            std::memset (acc + sumSize - N0, 0, sizeof (float) * (size_t) N0);
+            roundTo = sumSize - N0;
+            outIndex = 0;
+        }
+        roundAccumulator();
+        return frameOut + (size_t) (outIndex++) * (size_t) blockLen;
+    }
 
     const int first = slot * groupSize;
     const int last = slot == K - 1 ? lastPartition : first + groupSize - 1;
@@ -201,7 +353,10 @@ void FFTFilt::consumeBlock() noexcept
     if (++blockCount == blocksPerFrame)
     {
         blockCount = 0;
-        transformFrame (frameIn, static_cast<int> (frameLen));
+        if (sumSize > 0)
+            transformFrameToHistory();
+        else
+            transformFrame (frameIn, static_cast<int> (frameLen));
     }
 }
 

@@ -22,6 +22,19 @@
     last slot, works on the previous frame's spectrum, so the whole response
     comes out as an exact convolution delayed by 2 N0 - B samples.
 
+    With K >= 2 the same convolution, at the same latency, is computed in a
+    cheaper arrangement whenever it fits the member storage: the response is
+    cut into partitions of exactly N0 samples, each transformed once at
+    set-up with an FFT of F >= 2 N0 - 1 points, and the spectra of the last
+    frames are kept (a frequency-domain delay line). Partition j applied to
+    the frame j frames back lands on the same output samples as partition 0
+    applied to the newest frame, so all products are summed as spectra and
+    transformed back once per frame, instead of once per partition. Only
+    bins 0 to F / 2 are kept: the signals are real, so the other half is the
+    conjugate mirror. The result differs from the partition-by-partition one
+    at rounding level only. fftSize, partLen and lastPartition still report
+    the search's choice, which decides whether the reverb plays at all.
+
     Every accumulator value is rounded through (v + 1) - 1 after each block, so
     the tail decays to a true zero. The rounding is idempotent, so each pass
     only visits the values written since the previous one.
@@ -65,6 +78,10 @@ struct FFTFilt
     const float* streamOut = nullptr; ///< Process: the current block's output (K >= 2).
     int roundFrom = 0;           ///< Accumulator values written since the last rounding:
     int roundTo = 0;             ///< [roundFrom, roundTo), empty when equal.
+    int sumSize = 0;             ///< F: FFT size when spectra are summed (K >= 2); 0 when not.
+    int sumParts = 0;            ///< Partitions of N0 samples when spectra are summed.
+    int sumBins = 0;             ///< Floats per stored half spectrum's real (or imaginary) part.
+    int sumHead = 0;             ///< History slot of the newest frame's spectrum.
 
     float segBuf[2 * maxFftSize] {};      ///< One partition during set-up.
     float frameIn[frameCapacity] {};      ///< The K blocks of the current frame.
@@ -73,6 +90,8 @@ struct FFTFilt
     float acc[accCapacity] {};            ///< Overlap-add accumulator; acc[0] is the next output.
     float prod[2 * maxFftSize] {};        ///< A product of spectra, then its inverse.
     float inSpec[2 * maxFftSize] {};      ///< Spectrum of the current (previous, K >= 2) frame.
+    float history[spectraCapacity] {};    ///< Summed arrangement: the last frames' half spectra.
+    float spectrumSum[2 * maxFftSize] {}; ///< Summed arrangement: the sum being built (real, imaginary).
     int ip[32768] {};                     ///< FFT work table.
     float w[32768] {};                    ///< FFT twiddle table.
 
@@ -126,5 +145,9 @@ private:
     void addPartition (int j) noexcept;
     void transformFrame (const float* x, int count) noexcept;
     void roundAccumulator() noexcept;
+    bool initSummed() noexcept;
+    void sumPartitions (int first, int last) noexcept;
+    void finishSummedFrame() noexcept;
+    void transformFrameToHistory() noexcept;
     void shiftAccumulator (int count) noexcept;
 };

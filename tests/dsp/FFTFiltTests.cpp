@@ -105,18 +105,28 @@ double directAt (const std::vector<float>& x, const std::vector<float>& h, long 
 }
 
 // Against a direct convolution over many blocks, for every configuration
-// above: K = 1 without delay, K >= 2 delayed by exactly 2 N0 - B. Checked at
-// the start, around every partition boundary and at random points up to the
-// end of the response's tail.
+// above and for frames of a length that is no power of two (hosts with odd
+// maximum blocks): K = 1 without delay, K >= 2 delayed by exactly 2 N0 - B.
+// Checked at the start, around every partition boundary (the searched
+// partitions and the frame-long ones of the summed spectra) and at random
+// points up to the end of the response's tail.
 TEST (FFTFilt, MatchesDirectConvolution)
 {
-    for (const auto& c : configs)
+    std::vector<Config> all (std::begin (configs), std::end (configs));
+    for (const auto& odd : { Config { 22649, 3, 75, 0, 0, 0 }, Config { 45298, 2, 255, 0, 0, 0 } }) // N0 225, 510
+    {
+        const auto p = FFTFilt::searchPartitioning (odd.irLen, (int64_t) odd.B * odd.K, odd.K);
+        all.push_back ({ odd.irLen, odd.K, odd.B, p.fftSize, p.partLen, odd.irLen / p.partLen + 1 });
+    }
+    for (const auto& c : all)
     {
         const auto h = randomResponse (c.irLen, (uint32_t) c.irLen);
         auto conv = std::make_unique<FFTFilt>();
         conv->Init_lc (h.data(), c.irLen, c.B, c.K);
         ASSERT_EQ (conv->ready, 1);
         ASSERT_EQ (conv->fftSize, c.M);
+        // Several blocks per frame sum the partitions' spectra.
+        EXPECT_EQ (conv->sumSize > 0, c.K >= 2);
 
         const long N0 = (long) c.B * c.K;
         const long delay = c.K == 1 ? 0 : 2 * N0 - c.B;
@@ -136,20 +146,29 @@ TEST (FFTFilt, MatchesDirectConvolution)
         for (long j = 1; j <= c.irLen / c.P; ++j)
             for (long d = -2; d <= 2; ++d)
                 times.push_back (j * c.P + d);
+        for (long j = 1; j * N0 <= c.irLen; ++j)
+            for (long d = -2; d <= 2; ++d)
+                times.push_back (j * N0 + d);
         std::mt19937 rng (5);
         for (int i = 0; i < 400; ++i)
             times.push_back ((long) (rng() % (uint32_t) (c.irLen + N0)));
 
-        double worst = 0.0;
+        double worst = 0.0, errorEnergy = 0.0, energy = 0.0;
         for (long t : times)
         {
             if (t < 0 || t + delay >= (long) y.size())
                 continue;
-            worst = std::max (worst, std::fabs (y[(size_t) (t + delay)] - directAt (x, h, t)));
+            const double expected = directAt (x, h, t);
+            const double e = y[(size_t) (t + delay)] - expected;
+            worst = std::max (worst, std::fabs (e));
+            errorEnergy += e * e;
+            energy += expected * expected;
         }
         // Outputs have an RMS near 0.3; float FFT rounding and the 2^-24
-        // accumulator grid stay far below 1e-5.
+        // accumulator grid stay far below 1e-5, and the error as a whole
+        // more than 120 dB below the signal.
         EXPECT_LT (worst, 1e-5) << "irLen " << c.irLen << " K " << c.K << " B " << c.B;
+        EXPECT_LT (std::sqrt (errorEnergy / energy), 1e-6) << "irLen " << c.irLen << " K " << c.K << " B " << c.B;
     }
 }
 
