@@ -239,8 +239,12 @@ void BM_FFTFilt (benchmark::State& state)
         benchmark::DoNotOptimize (x.data());
     }
     reportPerSample (state, b);
-    state.SetLabel ("M " + std::to_string (conv->fftSize) + ", " + std::to_string (conv->lastPartition + 1)
-                    + " partitions, K " + std::to_string (K));
+    if (conv->sumSize > 0)
+        state.SetLabel ("F " + std::to_string (conv->sumSize) + ", " + std::to_string (conv->sumParts)
+                        + " frame partitions summed, K " + std::to_string (K));
+    else
+        state.SetLabel ("M " + std::to_string (conv->fftSize) + ", " + std::to_string (conv->lastPartition + 1)
+                        + " partitions, K " + std::to_string (K));
 }
 void convolverConfigurations (benchmark::internal::Benchmark* b)
 {

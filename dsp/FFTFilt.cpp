@@ -75,7 +75,7 @@ void FFTFilt::Init_lc (const float* impulse, int irLength, int B, int K) noexcep
     std::memset (w, 0, sizeof (w));
 
     sumSize = sumParts = sumBins = 0;
-    if (K >= 2 && initSummed())
+    if (initSummed())
     {
         ready = 1;
         clearState();
@@ -109,7 +109,8 @@ bool FFTFilt::initSummed() noexcept
         F *= 2;
     const int parts = (irLen + N0 - 1) / N0;
     const int bins = (F / 2 + 1 + 7) / 8 * 8; // bins 0 to F / 2, padded for whole vectors
-    if (F > maxFftSize || F > accCapacity || (int64_t) parts * 2 * bins > spectraCapacity)
+    if (F > maxFftSize || F > accCapacity || 4 * bins > 2 * maxFftSize // segBuf: a piece's spectrum and a sum
+        || (int64_t) parts * 2 * bins > spectraCapacity)
         return false;
 
     sumSize = F;
@@ -151,7 +152,7 @@ void multiplyAccumulate (float* __restrict yr, float* __restrict yi, const float
 }
 } // namespace
 
-void FFTFilt::sumPartitions (int first, int last) noexcept
+void FFTFilt::sumPartitionsInto (float* yr, float* yi, int first, int last) noexcept
 {
     // Partition j times the spectrum of the frame j frames back.
     const int bins = sumBins;
@@ -162,19 +163,61 @@ void FFTFilt::sumPartitions (int first, int last) noexcept
             slot += sumParts;
         const float* x = history + (size_t) slot * 2 * (size_t) bins;
         const float* h = spectra + (size_t) j * 2 * (size_t) bins;
-        multiplyAccumulate (spectrumSum, spectrumSum + bins, x, x + bins, h, h + bins, bins);
+        multiplyAccumulate (yr, yi, x, x + bins, h, h + bins, bins);
     }
+}
+
+void FFTFilt::sumPartitions (int first, int last) noexcept
+{
+    sumPartitionsInto (spectrumSum, spectrumSum + sumBins, first, last);
 }
 
 void FFTFilt::finishSummedFrame() noexcept
 {
-    // Back to the time domain once: the upper half of the spectrum is the
-    // conjugate mirror of the lower. The result covers 2 N0 - 1 samples from
+    // Back to the time domain once; the result covers 2 N0 - 1 samples from
     // the frame's first output sample on.
     const int F = sumSize;
-    const int bins = sumBins;
-    const float* yr = spectrumSum;
-    const float* yi = spectrumSum + bins;
+    inverseToProd (spectrumSum, spectrumSum + sumBins);
+    std::memset (spectrumSum, 0, sizeof (float) * (size_t) (2 * sumBins));
+
+    const float g = 1.0f / static_cast<float> (F);
+    for (int k = 0; k < F; ++k)
+        acc[k] += prod[2 * k] * g;
+    roundFrom = 0;
+    roundTo = std::max (roundTo, F);
+}
+
+void FFTFilt::transformHalf (const float* x, int count, float* re, float* im) noexcept
+{
+    // The first count samples of a frame, the rest silence, as bins 0 to F / 2.
+    const int F = sumSize;
+    for (int k = 0; k < count; ++k)
+    {
+        inSpec[2 * k] = x[k];
+        inSpec[2 * k + 1] = 0.0f;
+    }
+    std::memset (inSpec + 2 * count, 0, sizeof (float) * (size_t) (2 * (F - count)));
+    cdftForward (2 * F, inSpec, ip, w);
+    for (int k = 0; k <= F / 2; ++k)
+    {
+        re[k] = inSpec[2 * k];
+        im[k] = inSpec[2 * k + 1];
+    }
+}
+
+void FFTFilt::transformFrameToHistory (const float* x) noexcept
+{
+    sumHead = sumHead + 1 == sumParts ? 0 : sumHead + 1;
+    float* re = history + (size_t) sumHead * 2 * (size_t) sumBins;
+    transformHalf (x, static_cast<int> (frameLen), re, re + sumBins);
+    partialReady = 0;
+}
+
+void FFTFilt::inverseToProd (const float* yr, const float* yi) noexcept
+{
+    // Back to the time domain: the upper half of the spectrum is the
+    // conjugate mirror of the lower.
+    const int F = sumSize;
     for (int k = 0; k <= F / 2; ++k)
     {
         prod[2 * k] = yr[k];
@@ -185,36 +228,59 @@ void FFTFilt::finishSummedFrame() noexcept
         prod[2 * k] = yr[F - k];
         prod[2 * k + 1] = -yi[F - k];
     }
-    std::memset (spectrumSum, 0, sizeof (float) * (size_t) (2 * bins));
     invcdft (2 * F, prod, ip, w);
-
-    const float g = 1.0f / static_cast<float> (F);
-    for (int k = 0; k < F; ++k)
-        acc[k] += prod[2 * k] * g;
-    roundFrom = 0;
-    roundTo = std::max (roundTo, F);
 }
 
-void FFTFilt::transformFrameToHistory() noexcept
+void FFTFilt::playSummedBlock (float* x) noexcept
 {
+    // K = 1: the block's own spectrum joins the history, every partition is
+    // summed, and the block's output is ready at once.
+    const int B = blockLen;
     const int F = sumSize;
-    const int N0 = static_cast<int> (frameLen);
-    for (int k = 0; k < N0; ++k)
-    {
-        inSpec[2 * k] = frameIn[k];
-        inSpec[2 * k + 1] = 0.0f;
-    }
-    std::memset (inSpec + 2 * N0, 0, sizeof (float) * (size_t) (2 * (F - N0)));
-    cdftForward (2 * F, inSpec, ip, w);
+    // Partition 0 last, as a piece of an incomplete block adds it (below), so
+    // that pieces and whole blocks differ only by the transform of the input.
+    transformFrameToHistory (x);
+    sumPartitions (1, sumParts);
+    sumPartitions (0, 1);
+    finishSummedFrame();
+    std::memcpy (x, acc, sizeof (float) * (size_t) B);
+    std::memmove (acc, acc + B, sizeof (float) * (size_t) (F - B));
+    std::memset (acc + F - B, 0, sizeof (float) * (size_t) B);
+    roundTo = F - B;
+    roundAccumulator();
+}
 
-    sumHead = sumHead + 1 == sumParts ? 0 : sumHead + 1;
-    float* re = history + (size_t) sumHead * 2 * (size_t) sumBins;
-    float* im = re + sumBins;
-    for (int k = 0; k <= F / 2; ++k)
+void FFTFilt::processSummedPartial (float* out, int from, int to) noexcept
+{
+    // Samples [from, to) of an incomplete block (K = 1): what earlier blocks'
+    // partitions 1 onwards contribute to this block is summed once per block
+    // (partialSum); each piece adds the block's first `to` samples, zero
+    // padded, through partition 0.
+    const int bins = sumBins;
+    float* sr = partialSum;
+    float* si = partialSum + bins;
+    if (partialReady == 0)
     {
-        re[k] = inSpec[2 * k];
-        im[k] = inSpec[2 * k + 1];
+        std::memset (partialSum, 0, sizeof (float) * (size_t) (2 * bins));
+        const int keep = sumHead;
+        sumHead = sumHead + 1 == sumParts ? 0 : sumHead + 1; // partition j meets the block j back
+        sumPartitionsInto (sr, si, 1, sumParts);
+        sumHead = keep;
+        partialReady = 1;
     }
+
+    float* xr = segBuf;
+    float* xi = segBuf + bins;
+    float* yr = segBuf + 2 * bins;
+    float* yi = segBuf + 3 * bins;
+    transformHalf (frameIn, to, xr, xi);
+    std::memcpy (yr, sr, sizeof (float) * (size_t) (2 * bins));
+    multiplyAccumulate (yr, yi, xr, xi, spectra, spectra + bins, bins);
+    inverseToProd (yr, yi);
+
+    const float g = 1.0f / static_cast<float> (sumSize);
+    for (int k = from; k < to; ++k)
+        out[k - from] = acc[k] + prod[2 * k] * g;
 }
 
 void FFTFilt::clearState() noexcept
@@ -231,6 +297,7 @@ void FFTFilt::clearState() noexcept
     std::memset (acc, 0, sizeof (float) * (size_t) std::max (irLen + 2 * fftSize, sumSize));
     roundFrom = roundTo = 0;
     sumHead = 0;
+    partialReady = 0;
     if (sumSize > 0)
     {
         std::memset (history, 0, sizeof (float) * (size_t) sumParts * 2 * (size_t) sumBins);
@@ -354,7 +421,7 @@ void FFTFilt::consumeBlock() noexcept
     {
         blockCount = 0;
         if (sumSize > 0)
-            transformFrameToHistory();
+            transformFrameToHistory (frameIn);
         else
             transformFrame (frameIn, static_cast<int> (frameLen));
     }
@@ -365,6 +432,12 @@ void FFTFilt::Apply (Frame f) noexcept
     float* x = f.data;
     const int B = blockLen;
 
+    if (blocksPerFrame == 1 && sumSize > 0)
+    {
+        blockCount = 0;
+        playSummedBlock (x);
+        return;
+    }
     if (blocksPerFrame == 1)
     {
         blockCount = 0;
@@ -391,6 +464,11 @@ void FFTFilt::processPartial (float* out, int from, int to) noexcept
     // from its first `to` samples, zero-padded, convolved with the partitions
     // that start inside [0, to). frameIn and the accumulator are left as they
     // were, so the completed block runs as Apply would.
+    if (sumSize > 0)
+    {
+        processSummedPartial (out, from, to);
+        return;
+    }
     for (int k = from; k < to; ++k)
         out[k - from] = acc[k];
 

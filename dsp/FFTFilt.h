@@ -22,8 +22,8 @@
     last slot, works on the previous frame's spectrum, so the whole response
     comes out as an exact convolution delayed by 2 N0 - B samples.
 
-    With K >= 2 the same convolution, at the same latency, is computed in a
-    cheaper arrangement whenever it fits the member storage: the response is
+    The same convolution, at the same latency, is computed in a cheaper
+    arrangement whenever it fits the member storage: the response is
     cut into partitions of exactly N0 samples, each transformed once at
     set-up with an FFT of F >= 2 N0 - 1 points, and the spectra of the last
     frames are kept (a frequency-domain delay line). Partition j applied to
@@ -82,6 +82,7 @@ struct FFTFilt
     int sumParts = 0;            ///< Partitions of N0 samples when spectra are summed.
     int sumBins = 0;             ///< Floats per stored half spectrum's real (or imaginary) part.
     int sumHead = 0;             ///< History slot of the newest frame's spectrum.
+    int partialReady = 0;        ///< K = 1: partialSum holds the current block's earlier contributions.
 
     float segBuf[2 * maxFftSize] {};      ///< One partition during set-up.
     float frameIn[frameCapacity] {};      ///< The K blocks of the current frame.
@@ -92,6 +93,7 @@ struct FFTFilt
     float inSpec[2 * maxFftSize] {};      ///< Spectrum of the current (previous, K >= 2) frame.
     float history[spectraCapacity] {};    ///< Summed arrangement: the last frames' half spectra.
     float spectrumSum[2 * maxFftSize] {}; ///< Summed arrangement: the sum being built (real, imaginary).
+    float partialSum[2 * maxFftSize] {};  ///< Summed arrangement, K = 1: earlier blocks' share of the current one.
     int ip[32768] {};                     ///< FFT work table.
     float w[32768] {};                    ///< FFT twiddle table.
 
@@ -146,8 +148,13 @@ private:
     void transformFrame (const float* x, int count) noexcept;
     void roundAccumulator() noexcept;
     bool initSummed() noexcept;
+    void sumPartitionsInto (float* re, float* im, int first, int last) noexcept;
     void sumPartitions (int first, int last) noexcept;
     void finishSummedFrame() noexcept;
-    void transformFrameToHistory() noexcept;
+    void transformHalf (const float* x, int count, float* re, float* im) noexcept;
+    void transformFrameToHistory (const float* x) noexcept;
+    void inverseToProd (const float* re, const float* im) noexcept;
+    void playSummedBlock (float* x) noexcept;
+    void processSummedPartial (float* out, int from, int to) noexcept;
     void shiftAccumulator (int count) noexcept;
 };

@@ -125,8 +125,8 @@ TEST (FFTFilt, MatchesDirectConvolution)
         conv->Init_lc (h.data(), c.irLen, c.B, c.K);
         ASSERT_EQ (conv->ready, 1);
         ASSERT_EQ (conv->fftSize, c.M);
-        // Several blocks per frame sum the partitions' spectra.
-        EXPECT_EQ (conv->sumSize > 0, c.K >= 2);
+        // These configurations all sum the partitions' spectra.
+        EXPECT_GT (conv->sumSize, 0);
 
         const long N0 = (long) c.B * c.K;
         const long delay = c.K == 1 ? 0 : 2 * N0 - c.B;
@@ -190,8 +190,8 @@ std::vector<int> cutsOf (int total, int fixed, int longest, uint32_t seed)
 // Process takes the stream in pieces of any length and keeps the latency of
 // the partition scheme: with K >= 2 the result is bit for bit that of Apply
 // on whole blocks; with K = 1 (no latency) samples played out before their
-// block is complete may differ only at rounding level, at least 120 dB below
-// the signal. Pieces as hosts cut them: whole host blocks, random lengths,
+// block is complete may differ only at rounding level: at least 120 dB below
+// the signal, and by no more than two float steps of the peak anywhere. Pieces as hosts cut them: whole host blocks, random lengths,
 // single samples; an impulse response that starts with a sample of its own
 // shows where the output starts.
 TEST (FFTFilt, ProcessTakesAnyPiecesAtThePartitionLatency)
@@ -255,14 +255,19 @@ TEST (FFTFilt, ProcessTakesAnyPiecesAtThePartitionLatency)
             }
             else
             {
-                double energy = 0.0, worst = 0.0;
+                // The difference as a whole 120 dB below the signal, and no
+                // sample off by more than a couple of float steps of the peak.
+                double energy = 0.0, errorEnergy = 0.0, worst = 0.0, peak = 0.0;
                 for (size_t t = 0; t < y.size(); ++t)
                 {
+                    const double e = (double) y[t] - expected[t];
                     energy += (double) expected[t] * expected[t];
-                    worst = std::max (worst, std::fabs ((double) y[t] - expected[t]));
+                    errorEnergy += e * e;
+                    worst = std::max (worst, std::fabs (e));
+                    peak = std::max (peak, std::fabs ((double) expected[t]));
                 }
-                const double rms = std::sqrt (energy / (double) y.size());
-                EXPECT_LT (worst, rms * 1e-6) << "rms " << rms;
+                EXPECT_LT (std::sqrt (errorEnergy / energy), 1e-6);
+                EXPECT_LE (worst, peak * 0x1p-22) << "peak " << peak;
             }
         }
 }
