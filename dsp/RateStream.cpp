@@ -35,7 +35,7 @@ void StreamInterpolator::setup (int newFactor) noexcept
     heldCount = 0;
 }
 
-void StreamInterpolator::Apply (Frame* f, int outputLength) noexcept
+void StreamInterpolator::Apply (Frame* f, int outputLength, DcBlocker* dcAfter) noexcept
 {
     const int d = factor;
     const int n = std::max (0, std::min (f->length, Frame::maxBlockLength / d + 1));
@@ -45,7 +45,11 @@ void StreamInterpolator::Apply (Frame* f, int outputLength) noexcept
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < d; ++j)
             fresh[i * d + j] = f->data[i];
-    filter.SosApply (fresh, n * d);
+    if (n > 0)
+    {
+        Sos* cascade = &filter;
+        wavefront::applySeries (&cascade, 1, fresh, n * d, nullptr, dcAfter);
+    }
 
     const int total = heldCount + n * d;
     const int emitted = std::min (std::max (0, outputLength), total);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DcBlocker.h"
 #include "Frame.h"
 #include "RCfilt.h"
 #include "Resampler.h"
@@ -56,6 +57,9 @@ struct StreamInterpolator
         samples held back from the previous call, then the new ones; what is
         left over is held for the next call. The caller keeps decimator and
         interpolator in step (same factor, same stream), which guarantees that
-        enough samples are there. Real-time safe. */
-    void Apply (Frame* f, int outputLength) noexcept;
+        enough samples are there. With dcAfter, every new sample also passes
+        through that DC blocker, in stream order, as it leaves the filter:
+        the samples returned are then those of dcAfter->Apply on the output
+        stream. Real-time safe. */
+    void Apply (Frame* f, int outputLength, DcBlocker* dcAfter = nullptr) noexcept;
 };

@@ -24,11 +24,11 @@ float findFlushThreshold() noexcept
 
 const float flushThreshold = findFlushThreshold();
 
-Kernel chooseKernel (int stride, int lanesUsed, bool gains, bool highPass = false) noexcept
+Kernel chooseKernel (int stride, int lanesUsed, bool gains, bool highPass = false, bool outputDc = false) noexcept
 {
     if (simdPath() == SimdPath::avx2)
-        return kernelAvx2 (stride, (lanesUsed + 7) / 8, gains, highPass);
-    return kernelBaseline (stride, (lanesUsed + 3) / 4, gains, highPass);
+        return kernelAvx2 (stride, (lanesUsed + 7) / 8, gains, highPass, outputDc);
+    return kernelBaseline (stride, (lanesUsed + 3) / 4, gains, highPass, outputDc);
 }
 
 /** Hands a high-pass's state to the lanes' kernel. */
@@ -106,7 +106,8 @@ const float* wavefront::detail::rankTable (int stride) noexcept
     return rankTables.byStride[stride == 1 ? 0 : (stride == 2 ? 1 : 2)];
 }
 
-void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfilt* highPassFirst) noexcept
+void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfilt* highPassFirst,
+                             DcBlocker* dcAfter, float finalScale) noexcept
 {
     if (n <= 0)
         return;
@@ -129,19 +130,29 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfi
     int placedCount = 0;
     float pending = 1.0f; // gain waiting between the gathered sections and the next
 
-    auto run = [&] {
+    auto run = [&] (bool last) {
         // The high-pass in front runs inside the first wavefront when it can,
-        // else on its own before it.
+        // else on its own before it; likewise the output gain and the DC
+        // blocker after the last one.
         const bool fuse = highPassFirst != nullptr && lanes > 0 && ! L.gains;
+        const bool fuseDc = last && dcAfter != nullptr && lanes > 0 && ! fuse;
         if (highPassFirst != nullptr && ! fuse)
             highPassFirst->Apply (Frame { x, n, 0 });
         if (fuse)
             takeHighPass (L, *highPassFirst);
+        if (fuseDc)
+        {
+            L.outGain = pending;
+            L.outScale = finalScale;
+            L.dcR = dcAfter->r;
+            L.dcX = dcAfter->xPrev;
+            L.dcY = dcAfter->yPrev;
+        }
         if (lanes > 0)
         {
             clearLanes (L, lanes, lanes);
             L.depth = lanes;
-            chooseKernel (1, lanes, L.gains, fuse) (L, x, nullptr, x, nullptr, n);
+            chooseKernel (1, lanes, L.gains, fuse, fuseDc) (L, x, nullptr, x, nullptr, n);
             if (fuse)
                 giveHighPass (L, *highPassFirst);
             int l = 0;
@@ -153,7 +164,21 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfi
         lanes = 0;
         placedCount = 0;
         L.gains = false;
-        scaleBlock (x, n, pending);
+        if (fuseDc)
+        {
+            dcAfter->xPrev = L.dcX;
+            dcAfter->yPrev = L.dcY;
+        }
+        else
+        {
+            scaleBlock (x, n, pending);
+            if (last)
+            {
+                scaleBlock (x, n, finalScale);
+                if (dcAfter != nullptr)
+                    dcAfter->Apply (x, n);
+            }
+        }
         pending = 1.0f;
     };
 
@@ -163,7 +188,7 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfi
         if (s.nsec > 0)
         {
             if (lanes + s.nsec > maxChainSections)
-                run();
+                run (false);
             for (int k = 0; k < s.nsec; ++k)
                 placeSection (L, s, k, lanes + k);
             L.g[lanes] = pending;
@@ -176,11 +201,11 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfi
         if (g != 1.0f)
         {
             if (pending != 1.0f)
-                run();
+                run (false);
             pending = g;
         }
     }
-    run();
+    run (true);
 }
 
 void wavefront::applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DcBlocker.h"
 #include "RCfilt.h"
 #include "Sos.h"
 
@@ -30,8 +31,12 @@ namespace wavefront
     x[n - 1] are filtered in place. Any number of sections; up to
     maxChainSections run as one wavefront. With highPassFirst the result is
     that of highPassFirst->Apply on the block first, its recursion running
-    beside the cascades' (a high-pass; a low-pass simply runs first). */
-void applySeries (Sos* const* parts, int count, float* x, int n, RCfilt* highPassFirst = nullptr) noexcept;
+    beside the cascades' (a high-pass; a low-pass simply runs first). Every
+    sample is then multiplied by finalScale, and with dcAfter the result is
+    that of dcAfter->Apply on the block, its recursion running beside the
+    last wavefront when it can. */
+void applySeries (Sos* const* parts, int count, float* x, int n, RCfilt* highPassFirst = nullptr,
+                  DcBlocker* dcAfter = nullptr, float finalScale = 1.0f) noexcept;
 
 /** Two cascades with the same number of sections, a on xa and b on xb, each
     in place, as a.SosApply (xa, n) and b.SosApply (xb, n) would. */

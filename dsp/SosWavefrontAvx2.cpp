@@ -77,7 +77,7 @@ struct Avx2
 #include "SosWavefrontKernel.inl"
 } // namespace
 
-wavefront::detail::Kernel wavefront::detail::kernelAvx2 (int stride, int vectors, bool gains, bool highPass) noexcept
+wavefront::detail::Kernel wavefront::detail::kernelAvx2 (int stride, int vectors, bool gains, bool highPass, bool outputDc) noexcept
 {
-    return kernelFor<Avx2> (stride, vectors, gains, highPass);
+    return kernelFor<Avx2> (stride, vectors, gains, highPass, outputDc);
 }

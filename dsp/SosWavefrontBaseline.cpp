@@ -74,7 +74,7 @@ struct Sse2
 #include "SosWavefrontKernel.inl"
 } // namespace
 
-wavefront::detail::Kernel wavefront::detail::kernelBaseline (int stride, int vectors, bool gains, bool highPass) noexcept
+wavefront::detail::Kernel wavefront::detail::kernelBaseline (int stride, int vectors, bool gains, bool highPass, bool outputDc) noexcept
 {
-    return kernelFor<Sse2> (stride, vectors, gains, highPass);
+    return kernelFor<Sse2> (stride, vectors, gains, highPass, outputDc);
 }

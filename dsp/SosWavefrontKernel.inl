@@ -8,7 +8,7 @@
 //   z1 = ((b1 in + z2) - a1 y + 1) - 1
 //   z2 = ((b2 in - a2 y) + 1) - 1
 
-template <class Vec, int S, int V, bool G, bool H = false>
+template <class Vec, int S, int V, bool G, bool H = false, bool O = false>
 void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb, float* outA, float* outB, int n) noexcept
 {
     using T = typename Vec::T;
@@ -39,6 +39,14 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
     const float hpAlpha = L.highPassAlpha;
     float hpX = L.highPassX, hpY = L.highPassY;
     float filtered = 0.0f;
+
+    // The optional output stage (O): the output gain, a further scale, then
+    // the DC blocker, in scalar code beside the vector recursion, exactly as
+    // scaling the block twice and DcBlocker::Apply compute them.
+    const float outGain = L.outGain;
+    const float outScale = L.outScale;
+    const double dcR = L.dcR;
+    double dcX = L.dcX, dcY = L.dcY;
 
     auto step = [&] (int t, auto masked) {
         constexpr bool M = decltype (masked)::value;
@@ -145,6 +153,19 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
                 for (int u = 0; u < perRank; ++u)
                     Vec::storeu (outA + o * S + u * W, Vec::mul (y[V - perRank + u], Vec::load (L.g + u * W)));
             }
+            else if constexpr (O)
+            {
+                float v;
+                Vec::storeLane (&v, y[tapVector], tapA);
+                if (outGain != 1.0f)
+                    v *= outGain;
+                v *= outScale;
+                const double dcIn = v;
+                const double out = dcIn - dcX + dcR * dcY;
+                dcX = dcIn;
+                dcY = out;
+                outA[o] = static_cast<float> (out);
+            }
             else
             {
                 Vec::storeLane (outA + o, y[tapVector], tapA);
@@ -172,13 +193,15 @@ void runWavefront (wavefront::detail::Lanes& L, const float* xa, const float* xb
     }
     L.highPassX = hpX;
     L.highPassY = hpY;
+    L.dcX = dcX;
+    L.dcY = dcY;
 }
 
-template <class Vec, int S, bool G, bool H = false, int... I>
+template <class Vec, int S, bool G, bool H = false, bool O = false, int... I>
 wavefront::detail::Kernel pickKernel (int vectors, wavefront::detail::IntList<I...>) noexcept
 {
     constexpr int counts[] = { I... };
-    static constexpr wavefront::detail::Kernel table[] = { &runWavefront<Vec, S, I, G, H>... };
+    static constexpr wavefront::detail::Kernel table[] = { &runWavefront<Vec, S, I, G, H, O>... };
     for (int i = 0; i < (int) sizeof... (I); ++i)
         if (counts[i] == vectors)
             return table[i];
@@ -186,10 +209,22 @@ wavefront::detail::Kernel pickKernel (int vectors, wavefront::detail::IntList<I.
 }
 
 template <class Vec>
-wavefront::detail::Kernel kernelFor (int stride, int vectors, bool gains, bool highPass) noexcept
+wavefront::detail::Kernel kernelFor (int stride, int vectors, bool gains, bool highPass, bool outputDc) noexcept
 {
     using namespace wavefront::detail;
     constexpr int W = Vec::width;
+    if (outputDc)
+    {
+        // Stride 1 only, without a high-pass in front.
+        if (stride != 1 || highPass)
+            return nullptr;
+        if constexpr (W == 8)
+            return gains ? pickKernel<Vec, 1, true, false, true> (vectors, IntList<1, 2, 3, 4> {})
+                         : pickKernel<Vec, 1, false, false, true> (vectors, IntList<1, 2, 3, 4> {});
+        else
+            return gains ? pickKernel<Vec, 1, true, false, true> (vectors, IntList<1, 2, 3, 4, 5, 6, 7, 8> {})
+                         : pickKernel<Vec, 1, false, false, true> (vectors, IntList<1, 2, 3, 4, 5, 6, 7, 8> {});
+    }
     if (stride == 1 && ! (gains && highPass))
     {
         if constexpr (W == 8)

@@ -27,6 +27,11 @@ struct Lanes
     float highPassAlpha = 0.0f;  ///< The high-pass in front of the wavefront, when the kernel has one:
     float highPassX = 0.0f;      ///< its coefficient, previous input and previous (rounded) output,
     float highPassY = 0.0f;      ///< as in RCfilt.
+    float outGain = 1.0f;    ///< The output stage, when the kernel has one: the gain after the
+    float outScale = 1.0f;   ///< last section (applied when not 1), a further scale, then a
+    double dcR = 0.0;        ///< DcBlocker's coefficient, previous input and previous output.
+    double dcX = 0.0;
+    double dcY = 0.0;
     int stride = 1;          ///< 1 (one cascade), 2 (two side by side) or 8 (a bank).
     int depth = 0;           ///< Sections per cascade, at least 1.
     bool gains = false;      ///< Whether any g differs from 1.
@@ -56,10 +61,11 @@ using Kernel = void (*) (Lanes&, const float* xa, const float* xb, float* outA, 
 /** The baseline kernel (SSE2, four lanes) for a layout, or nullptr when the
     vector count exceeds the layout's limit. vectors = lanes used / vector
     width, rounded up; highPass: a high-pass (stride 1 without gains, or
-    stride 8) filters the input first. */
-Kernel kernelBaseline (int stride, int vectors, bool gains, bool highPass) noexcept;
+    stride 8) filters the input first; outputDc: the output gain, a scale and
+    a DC blocker follow the last section (stride 1 without a high-pass). */
+Kernel kernelBaseline (int stride, int vectors, bool gains, bool highPass, bool outputDc = false) noexcept;
 
 /** The same with AVX2 (eight lanes); only to be run when the processor has
     AVX2. */
-Kernel kernelAvx2 (int stride, int vectors, bool gains, bool highPass) noexcept;
+Kernel kernelAvx2 (int stride, int vectors, bool gains, bool highPass, bool outputDc = false) noexcept;
 } // namespace wavefront::detail

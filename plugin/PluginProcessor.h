@@ -213,7 +213,9 @@ private:
     void startBackgroundWorker();
     void stopBackgroundWorker();
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int length);
-    void runBaseRateChain (Frame& frame);
+    /** The chain at the base rate, in place; with dcAfter the block then
+        passes through that DC blocker too. */
+    void runBaseRateChain (Frame& frame, DcBlocker* dcAfter = nullptr);
     void runPedals (Frame& frame, bool boardGroup);
     void addReverb (Frame& frame);
     void applyPendingChanges();

@@ -410,7 +410,7 @@ void BrindlecrestAudioProcessor::addReverb (Frame& frame)
         frame.data[i] = (amount * send.data[i]) * 0.05f + frame.data[i];
 }
 
-void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
+void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame, DcBlocker* dcAfter)
 {
     const int n = frame.length;
     float* body = frame.data;
@@ -465,19 +465,21 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame)
     // Pedals in the effects loop.
     runPedals (frame, false);
 
-    // Loudspeaker, or a fixed attenuation without one.
+    // Loudspeaker, or a fixed attenuation without one, then the master
+    // volume (and the DC blocker, inside the loudspeaker's pass).
+    const float master = safeValue (volume->get(), 0.5f);
     if (appliedCabinet >= 2)
     {
         Sos* const speaker[] = { &speakerCascade, &speakerLowPass, &speakerHighPass };
-        wavefront::applySeries (speaker, 3, body, n);
+        wavefront::applySeries (speaker, 3, body, n, nullptr, dcAfter, master + master);
     }
     else
     {
         scale (body, n, 0.3f);
+        scale (body, n, master + master);
+        if (dcAfter != nullptr)
+            dcAfter->Apply (body, n);
     }
-
-    const float master = safeValue (volume->get(), 0.5f);
-    scale (body, n, master + master);
 }
 
 void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int length)
@@ -488,12 +490,14 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
 
     // A non-finite input sample would poison every filter state; it is
     // replaced by silence before anything reads it.
+    float peakIn = inputPeak;
     for (int i = 0; i < length; ++i)
     {
         if (! std::isfinite (channel0[i]))
             channel0[i] = 0.0f;
-        inputPeak = std::max (inputPeak, std::abs (channel0[i]));
+        peakIn = std::max (peakIn, std::abs (channel0[i]));
     }
+    inputPeak = peakIn;
 
     // The input high-pass runs inside the decimator's pass when there is one.
     Frame frame { channel0, length, static_cast<int> (getSampleRate()) };
@@ -512,15 +516,15 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
         return;
     }
 
+    // The output DC blocker runs inside the last pass at the host rate: the
+    // chain's own at the base rate, else the interpolator's.
     if (frame.length > 0)
-        runBaseRateChain (frame);
+        runBaseRateChain (frame, rateFactor == 1 ? &outputDcBlocker : nullptr);
 
     if (rateFactor == 2)
-        hostUp2.Apply (&frame, length);
+        hostUp2.Apply (&frame, length, &outputDcBlocker);
     else if (rateFactor == 4)
-        hostUp4.Apply (&frame, length);
-
-    outputDcBlocker.Apply (frame.data, frame.length);
+        hostUp4.Apply (&frame, length, &outputDcBlocker);
 
     // Whatever went wrong inside (a non-finite value from a host's parameter,
     // say), the chain starts again from silence rather than staying broken.

@@ -2,6 +2,7 @@
 // section-by-section scalar arithmetic, bit for bit, on every instruction-set
 // path this processor offers.
 
+#include "dsp/DcBlocker.h"
 #include "dsp/Fiveband.h"
 #include "dsp/RCfilt.h"
 #include "dsp/RateStream.h"
@@ -388,6 +389,113 @@ TEST (Wavefront, HighPassInFrontIsTheHighPassFirst)
             EXPECT_SAME_FLOATS ((std::vector<float> { hpA.xPrev, hpA.yPrev, eqHpA.xPrev, eqHpA.yPrev, decHpA.yPrev }),
                                 (std::vector<float> { hpB.xPrev, hpB.yPrev, eqHpB.xPrev, eqHpB.yPrev, decHpB.yPrev }));
         }
+    });
+}
+
+/** The output DC blocker's recursion, written out in double precision. */
+struct ReferenceDc
+{
+    double r, x1 = 0.0, y1 = 0.0;
+
+    void run (float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double in = x[i];
+            const double out = in - x1 + r * y1;
+            x1 = in;
+            y1 = out;
+            x[i] = (float) out;
+        }
+    }
+};
+
+// A DC blocker after a chain, with a last scale before it, runs beside the
+// last wavefront: the result is that of the chain, the scale and the DC
+// blocker one after the other, for chains with and without inner gains, a
+// chain longer than one wavefront, and the host-rate interpolators, whose
+// output leaves in pieces of any length.
+TEST (Wavefront, DcBlockerAfterIsTheDcBlockerLast)
+{
+    onEveryPath ([] {
+        struct Chain
+        {
+            int n1, n2;
+            float innerGain, lastGain, scale;
+        };
+        const Chain chains[] = { { 1, 0, 1.0f, 1.0f, 1.0f },  { 10, 0, 1.0f, 0.0083f, 1.0f }, { 25, 7, 0.5f, 1.25f, 0.6f },
+                                 { 25, 15, 1.0f, 0.75f, 1.0f }, { 3, 1, 0.8f, 1.0f, 0.37f } };
+        for (const auto& c : chains)
+            for (const auto& input : inputs())
+            {
+                SCOPED_TRACE ("sections " + std::to_string (c.n1) + " + " + std::to_string (c.n2));
+                float gain1[Sos::maxSections + 1] {}, gain2[Sos::maxSections + 1] {};
+                gain1[c.n1] = c.innerGain;
+                gain2[c.n2] = c.lastGain;
+                const float* rows1 = tables::hpsos2_48000 + 6 * 5;
+                const float* rows2 = tables::hpsos2_48000 + 6 * 200;
+                Sos a, b;
+                a.setTables (rows1, gain1, c.n1);
+                b.setTables (rows2, gain2, c.n2);
+                Sos* parts[] = { &a, &b };
+                float za[Sos::maxSections][2] {}, zb[Sos::maxSections][2] {};
+                DcBlocker dc;
+                dc.setup (5.0, 48000.0);
+                ReferenceDc expectedDc { dc.r };
+
+                auto y = input, expected = input;
+                size_t pos = 0;
+                for (int len : randomBlocks (input.size(), 77))
+                {
+                    wavefront::applySeries (parts, 2, y.data() + pos, len, nullptr, &dc, c.scale);
+                    float* e = expected.data() + pos;
+                    referenceCascade (rows1, c.n1, za, e, len);
+                    referenceGain (e, len, c.innerGain);
+                    referenceCascade (rows2, c.n2, zb, e, len);
+                    referenceGain (e, len, c.lastGain);
+                    for (int i = 0; i < len; ++i)
+                        e[i] *= c.scale;
+                    expectedDc.run (e, len);
+                    pos += (size_t) len;
+                }
+                EXPECT_SAME_FLOATS (y, expected);
+            }
+
+        for (int factor : { 2, 4 })
+            for (const auto& input : inputs())
+            {
+                SCOPED_TRACE ("interpolator x" + std::to_string (factor));
+                auto upA = std::make_unique<StreamInterpolator>(), upB = std::make_unique<StreamInterpolator>();
+                upA->setup (factor);
+                upB->setup (factor);
+                DcBlocker dc;
+                dc.setup (5.0, 96000.0);
+                ReferenceDc expectedDc { dc.r };
+
+                // Host blocks of any length: each brings the base-rate samples
+                // whose stream position is a multiple of the factor, and asks
+                // for as many samples back as it holds.
+                std::vector<float> out, expected;
+                size_t pos = 0, hostPos = 0;
+                for (int hostLen : randomBlocks (input.size() * (size_t) factor, 78))
+                {
+                    int len = 0;
+                    for (size_t p = hostPos; p < hostPos + (size_t) hostLen; ++p)
+                        len += p % (size_t) factor == 0 ? 1 : 0;
+                    hostPos += (size_t) hostLen;
+                    len = std::min (len, (int) (input.size() - pos));
+                    auto fa = std::vector<float> (input.begin() + (long) pos, input.begin() + (long) pos + len), fb = fa;
+                    Frame ga { fa.data(), len, 48000 }, gb { fb.data(), len, 48000 };
+                    upA->Apply (&ga, hostLen, &dc);
+                    upB->Apply (&gb, hostLen);
+                    expectedDc.run (gb.data, gb.length);
+                    out.insert (out.end(), ga.data, ga.data + ga.length);
+                    expected.insert (expected.end(), gb.data, gb.data + gb.length);
+                    pos += (size_t) len;
+                }
+                ASSERT_GT (out.size(), input.size());
+                EXPECT_SAME_FLOATS (out, expected);
+            }
     });
 }
 } // namespace
