@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 
 namespace
@@ -30,6 +31,54 @@ inline float safeValue (float v, float fallback) noexcept
 inline bool isOn (const juce::AudioParameterBool* p) noexcept
 {
     return p->get();
+}
+
+/** The largest of a block's absolute values, 8 samples at a time. With
+    clearNonFinite every infinity and NaN is first replaced by +0 in x and
+    counts as 0; without, *finite is cleared when there is one (the peak then
+    means nothing). Maxima are exact, so the order of comparison cannot change
+    the result. */
+float blockPeakOf (float* x, int n, bool clearNonFinite, bool* finite) noexcept
+{
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    __m128 peak0 = _mm_setzero_ps(), peak1 = _mm_setzero_ps();
+    __m128 ok = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128 a = _mm_loadu_ps (x + i), b = _mm_loadu_ps (x + i + 4);
+        __m128 absA = _mm_and_ps (a, absMask), absB = _mm_and_ps (b, absMask);
+        const __m128 finiteA = _mm_cmple_ps (absA, largest), finiteB = _mm_cmple_ps (absB, largest); // false for NaN
+        if (clearNonFinite)
+        {
+            _mm_storeu_ps (x + i, _mm_and_ps (a, finiteA));
+            _mm_storeu_ps (x + i + 4, _mm_and_ps (b, finiteB));
+            absA = _mm_and_ps (absA, finiteA);
+            absB = _mm_and_ps (absB, finiteB);
+        }
+        ok = _mm_and_ps (ok, _mm_and_ps (finiteA, finiteB));
+        peak0 = _mm_max_ps (peak0, absA);
+        peak1 = _mm_max_ps (peak1, absB);
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, _mm_max_ps (peak0, peak1));
+    float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    bool allFinite = _mm_movemask_ps (ok) == 0xf;
+    for (; i < n; ++i)
+    {
+        float a = std::abs (x[i]);
+        if (! (a <= std::numeric_limits<float>::max()))
+        {
+            allFinite = false;
+            if (clearNonFinite)
+                x[i] = a = 0.0f;
+        }
+        peak = std::max (peak, a);
+    }
+    if (finite != nullptr)
+        *finite = allFinite;
+    return peak;
 }
 
 inline void scale (float* x, int n, float g) noexcept
@@ -490,14 +539,7 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
 
     // A non-finite input sample would poison every filter state; it is
     // replaced by silence before anything reads it.
-    float peakIn = inputPeak;
-    for (int i = 0; i < length; ++i)
-    {
-        if (! std::isfinite (channel0[i]))
-            channel0[i] = 0.0f;
-        peakIn = std::max (peakIn, std::abs (channel0[i]));
-    }
-    inputPeak = peakIn;
+    inputPeak = std::max (inputPeak, blockPeakOf (channel0, length, true, nullptr));
 
     // The input high-pass runs inside the decimator's pass when there is one.
     Frame frame { channel0, length, static_cast<int> (getSampleRate()) };
@@ -528,14 +570,8 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
 
     // Whatever went wrong inside (a non-finite value from a host's parameter,
     // say), the chain starts again from silence rather than staying broken.
-    float blockPeak = 0.0f;
     bool finite = true;
-    for (int i = 0; i < frame.length; ++i)
-    {
-        const float a = std::abs (frame.data[i]);
-        finite = finite && a <= std::numeric_limits<float>::max();
-        blockPeak = std::max (blockPeak, a);
-    }
+    float blockPeak = blockPeakOf (frame.data, frame.length, false, &finite);
     if (! finite)
     {
         resetSignalState();

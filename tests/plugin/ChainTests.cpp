@@ -318,18 +318,32 @@ TEST (Chain, AnyCutOfTheStreamGivesTheSameOutput)
     }
 }
 
+// Non-finite input samples are played as silence, exactly: the output is that
+// of the same input with zeros in their place, wherever they fall in a block.
 TEST (Chain, NonFiniteInputNeverSilencesTheAmplifier)
 {
-    auto p = makePrepared (96000, 512);
-    auto x = testNoise (96000, 9, 0.2f);
-    x[1000] = std::numeric_limits<float>::quiet_NaN();
-    x[1001] = std::numeric_limits<float>::infinity();
-    x[20000] = -std::numeric_limits<float>::infinity();
-    const auto y = runBlocks (*p, x, { 512 });
-    EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v); }));
-    EXPECT_GT (peakOf (y, 48000), 0.01f);
-    EXPECT_TRUE (std::isfinite (p->levelIn->get()));
-    EXPECT_TRUE (std::isfinite (p->levelOut->get()));
+    for (int block : { 512, 61 })
+    {
+        SCOPED_TRACE (block);
+        auto p = makePrepared (96000, block);
+        auto x = testNoise (96000, 9, 0.2f);
+        auto zeroed = x;
+        for (size_t at : { 1000, 1001, 1094, 1095, 20000 }) // 1094 and 1095 past the last whole eight of a 61-sample block
+            zeroed[at] = 0.0f;
+        x[1000] = std::numeric_limits<float>::quiet_NaN();
+        x[1001] = std::numeric_limits<float>::infinity();
+        x[1094] = -std::numeric_limits<float>::quiet_NaN();
+        x[1095] = std::numeric_limits<float>::infinity();
+        x[20000] = -std::numeric_limits<float>::infinity();
+        const auto y = runBlocks (*p, x, { block });
+        EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v); }));
+        EXPECT_GT (peakOf (y, 48000), 0.01f);
+        EXPECT_TRUE (std::isfinite (p->levelIn->get()));
+        EXPECT_TRUE (std::isfinite (p->levelOut->get()));
+
+        auto clean = makePrepared (96000, block);
+        EXPECT_EQ (y, runBlocks (*clean, zeroed, { block }));
+    }
 }
 
 TEST (Chain, DamagedInternalStateRecoversWithinASecond)
