@@ -22,7 +22,7 @@ void Fiveband::Apply (Frame f, const float* gains, RCfilt* highPassFirst) noexce
     for (int start = 0; start < n; start += chunkLength)
     {
         const int m = n - start < chunkLength ? n - start : chunkLength;
-        wavefront::applyBank (band, numBands, x + start, rows, m, highPassFirst);
+        wavefront::applyBank (band, numBands, x + start, rows, m, highPassFirst, &layout);
 
         // Bands are added strictly in order.
         for (int k = 0; k < m; ++k)

@@ -3,6 +3,7 @@
 #include "Frame.h"
 #include "RCfilt.h"
 #include "Sos.h"
+#include "SosWavefront.h"
 
 /** The five-band graphic equaliser of an amplifier channel.
 
@@ -25,6 +26,7 @@ struct Fiveband
 
     Sos band[numBands];                                ///< Two sections per band.
     float bandBuf[numBands][Frame::maxBlockLength] {}; ///< Scratch: the bands' outputs, one row of 8 per sample.
+    wavefront::Layout layout;                          ///< The bands' lanes, kept from block to block.
 
     /** Points band i at rows 2i, 2i + 1 of a band table and entries 3i to
         3i + 2 of its gain vector, and clears every band's state. */

@@ -13,7 +13,7 @@ void StreamDecimator::Apply (Frame* f, RCfilt* highPassFirst) noexcept
     if (n > 0)
     {
         Sos* cascade = &converter.filter;
-        wavefront::applySeries (&cascade, 1, f->data, n, highPassFirst);
+        wavefront::applySeries (&cascade, 1, f->data, n, highPassFirst, nullptr, 1.0f, &layout);
     }
 
     // The first sample of this block whose stream position is a multiple of D.
@@ -48,7 +48,7 @@ void StreamInterpolator::Apply (Frame* f, int outputLength, DcBlocker* dcAfter) 
     if (n > 0)
     {
         Sos* cascade = &filter;
-        wavefront::applySeries (&cascade, 1, fresh, n * d, nullptr, dcAfter);
+        wavefront::applySeries (&cascade, 1, fresh, n * d, nullptr, dcAfter, 1.0f, &layout);
     }
 
     const int total = heldCount + n * d;

@@ -4,6 +4,7 @@
 #include "Frame.h"
 #include "RCfilt.h"
 #include "Resampler.h"
+#include "SosWavefront.h"
 
 // Rate conversion of a running stream cut into blocks of any length.
 //
@@ -21,6 +22,7 @@ struct StreamDecimator
 {
     Resampler converter; ///< Its anti-alias filter and output buffer are used.
     int phase = 0;       ///< Stream position of the next input sample, modulo D.
+    wavefront::Layout layout; ///< The filter's lanes, kept from block to block.
 
     /** Selects the factor and clears the filter state and the phase. */
     void setup (int factor) noexcept
@@ -48,6 +50,7 @@ struct StreamInterpolator
     float buffer[Frame::maxBlockLength + 2 * maxFactor] {};
     float held[maxFactor] {}; ///< Output samples that belong to the next block.
     int heldCount = 0;
+    wavefront::Layout layout; ///< The filter's lanes, kept from block to block.
 
     /** Selects the factor and its filter, and clears the state. */
     void setup (int newFactor) noexcept;

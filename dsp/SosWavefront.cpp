@@ -87,6 +87,24 @@ void placeSection (Lanes& L, const Sos& s, int k, int l) noexcept
     L.g[l] = 1.0f;
 }
 
+/** The delay values of all of s's sections into lanes from l on. */
+void takeStateIn (Lanes& L, const Sos& s, int l) noexcept
+{
+    for (int k = 0; k < s.nsec; ++k)
+    {
+        L.z1[l + k] = s.state[k][0];
+        L.z2[l + k] = s.state[k][1];
+    }
+}
+
+/** Zero delay values in lanes [from, to rounded up to 8). */
+void clearStates (Lanes& L, int from, int to) noexcept
+{
+    const int end = (to + 7) & ~7;
+    for (int l = from; l < end; ++l)
+        L.z1[l] = L.z2[l] = 0.0f;
+}
+
 void takeState (const Lanes& L, Sos& s, int k, int l) noexcept
 {
     s.state[k][0] = L.z1[l];
@@ -101,13 +119,38 @@ void scaleBlock (float* x, int n, float g) noexcept
 }
 } // namespace
 
+bool wavefront::Layout::holds (Sos* const* cascades, int count, int stride) const noexcept
+{
+    if (count != parts || stride != laneStride)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (cascades[i]->sos != tables[i] || cascades[i]->gain != gains[i] || cascades[i]->nsec != sections[i])
+            return false;
+    return true;
+}
+
+void wavefront::Layout::record (Sos* const* cascades, int count, int stride) noexcept
+{
+    parts = -1;
+    if (count > maxParts)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        tables[i] = cascades[i]->sos;
+        gains[i] = cascades[i]->gain;
+        sections[i] = cascades[i]->nsec;
+    }
+    laneStride = stride;
+    parts = count;
+}
+
 const float* wavefront::detail::rankTable (int stride) noexcept
 {
     return rankTables.byStride[stride == 1 ? 0 : (stride == 2 ? 1 : 2)];
 }
 
 void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfilt* highPassFirst,
-                             DcBlocker* dcAfter, float finalScale) noexcept
+                             DcBlocker* dcAfter, float finalScale, Layout* layout) noexcept
 {
     if (n <= 0)
         return;
@@ -119,8 +162,12 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfi
 
     // Sections are gathered into one wavefront as long as they fit and every
     // junction needs at most one multiplication by a gain; then the gathered
-    // wavefront runs and the next one starts.
-    Lanes L;
+    // wavefront runs and the next one starts. A layout that already holds
+    // these cascades' coefficients only takes their states.
+    Lanes local;
+    Lanes& L = layout != nullptr ? layout->lanes : local;
+    const bool laidOut = layout != nullptr && layout->holds (parts, count, 1);
+    int runs = 0;
     L.flushBelow = flushThreshold;
     L.stride = 1;
     L.rank = rankTable (1);
@@ -148,6 +195,7 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfi
             L.dcX = dcAfter->xPrev;
             L.dcY = dcAfter->yPrev;
         }
+        ++runs;
         if (lanes > 0)
         {
             clearLanes (L, lanes, lanes);
@@ -189,8 +237,11 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfi
         {
             if (lanes + s.nsec > maxChainSections)
                 run (false);
-            for (int k = 0; k < s.nsec; ++k)
-                placeSection (L, s, k, lanes + k);
+            if (laidOut)
+                takeStateIn (L, s, lanes);
+            else
+                for (int k = 0; k < s.nsec; ++k)
+                    placeSection (L, s, k, lanes + k);
             L.g[lanes] = pending;
             L.gains = L.gains || pending != 1.0f;
             pending = 1.0f;
@@ -206,9 +257,18 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfi
         }
     }
     run (true);
+
+    // One wavefront held everything: the coefficients stay laid out.
+    if (layout != nullptr && ! laidOut)
+    {
+        if (runs == 1)
+            layout->record (parts, count, 1);
+        else
+            layout->parts = -1;
+    }
 }
 
-void wavefront::applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept
+void wavefront::applyPair (Sos& a, Sos& b, float* xa, float* xb, int n, Layout* layout) noexcept
 {
     if (n <= 0)
         return;
@@ -222,17 +282,35 @@ void wavefront::applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept
         return;
     }
 
-    Lanes L;
-    L.flushBelow = flushThreshold;
-    L.stride = 2;
-    L.rank = rankTable (2);
-    L.depth = D;
-    L.gains = false;
-    clearLanes (L, 2 * D, 2 * D);
-    for (int k = 0; k < D; ++k)
+    Lanes local;
+    Lanes& L = layout != nullptr ? layout->lanes : local;
+    Sos* const both[] = { &a, &b };
+    if (layout != nullptr && layout->holds (both, 2, 2))
     {
-        placeSection (L, a, k, 2 * k);
-        placeSection (L, b, k, 2 * k + 1);
+        for (int k = 0; k < D; ++k)
+        {
+            L.z1[2 * k] = a.state[k][0];
+            L.z2[2 * k] = a.state[k][1];
+            L.z1[2 * k + 1] = b.state[k][0];
+            L.z2[2 * k + 1] = b.state[k][1];
+        }
+        clearStates (L, 2 * D, 2 * D);
+    }
+    else
+    {
+        L.flushBelow = flushThreshold;
+        L.stride = 2;
+        L.rank = rankTable (2);
+        L.depth = D;
+        L.gains = false;
+        clearLanes (L, 2 * D, 2 * D);
+        for (int k = 0; k < D; ++k)
+        {
+            placeSection (L, a, k, 2 * k);
+            placeSection (L, b, k, 2 * k + 1);
+        }
+        if (layout != nullptr)
+            layout->record (both, 2, 2);
     }
     chooseKernel (2, 2 * D, false) (L, xa, xb, xa, xb, n);
     for (int k = 0; k < D; ++k)
@@ -244,7 +322,8 @@ void wavefront::applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept
     scaleBlock (xb, n, b.gain[D]);
 }
 
-void wavefront::applyBank (Sos* bank, int count, float* x, float* out, int n, RCfilt* highPassFirst) noexcept
+void wavefront::applyBank (Sos* bank, int count, float* x, float* out, int n, RCfilt* highPassFirst,
+                           Layout* layout) noexcept
 {
     if (n <= 0)
         return;
@@ -283,18 +362,39 @@ void wavefront::applyBank (Sos* bank, int count, float* x, float* out, int n, RC
         return;
     }
 
-    Lanes L;
-    L.flushBelow = flushThreshold;
-    L.stride = bankStride;
-    L.rank = rankTable (bankStride);
-    L.depth = D;
-    L.gains = false;
-    clearLanes (L, 0, bankStride * D);
+    Lanes local;
+    Lanes& L = layout != nullptr ? layout->lanes : local;
+    Sos* cascades[maxBankCascades];
     for (int c = 0; c < count; ++c)
-        for (int k = 0; k < D; ++k)
-            placeSection (L, bank[c], k, k * bankStride + c);
-    for (int c = 0; c < count; ++c)
-        L.g[c] = bank[c].gain[D];
+        cascades[c] = &bank[c];
+    if (layout != nullptr && layout->holds (cascades, count, bankStride))
+    {
+        // Lanes without a cascade keep zero coefficients; their states are
+        // cleared as a fresh layout would have them.
+        clearStates (L, 0, bankStride * D);
+        for (int c = 0; c < count; ++c)
+            for (int k = 0; k < D; ++k)
+            {
+                L.z1[k * bankStride + c] = bank[c].state[k][0];
+                L.z2[k * bankStride + c] = bank[c].state[k][1];
+            }
+    }
+    else
+    {
+        L.flushBelow = flushThreshold;
+        L.stride = bankStride;
+        L.rank = rankTable (bankStride);
+        L.depth = D;
+        L.gains = false;
+        clearLanes (L, 0, bankStride * D);
+        for (int c = 0; c < count; ++c)
+            for (int k = 0; k < D; ++k)
+                placeSection (L, bank[c], k, k * bankStride + c);
+        for (int c = 0; c < count; ++c)
+            L.g[c] = bank[c].gain[D];
+        if (layout != nullptr)
+            layout->record (cascades, count, bankStride);
+    }
     if (highPassFirst != nullptr)
         takeHighPass (L, *highPassFirst);
     chooseKernel (bankStride, bankStride * D, false, highPassFirst != nullptr) (L, x, nullptr, out, nullptr, n);

@@ -3,6 +3,7 @@
 #include "DcBlocker.h"
 #include "RCfilt.h"
 #include "Sos.h"
+#include "SosWavefrontLanes.h"
 
 /** Second-order sections run side by side in a wavefront.
 
@@ -26,6 +27,26 @@
 */
 namespace wavefront
 {
+/** Lanes kept from one call to the next at one call site. While the cascades
+    passed there keep their tables, their coefficients stay laid out and each
+    call only takes their states in and out; the states themselves stay in
+    the Sos objects, so the layout holds no signal and needs no reset. Meant
+    for one call site on one thread (the audio thread's chain). */
+struct Layout
+{
+    static constexpr int maxParts = 8;
+
+    detail::Lanes lanes;
+    const float* tables[maxParts] {}; ///< Each cascade's section table, gain vector
+    const float* gains[maxParts] {};  ///< and section count when laid out.
+    int sections[maxParts] {};
+    int parts = -1;      ///< Cascades laid out; -1 when none.
+    int laneStride = 0;  ///< 1 (series), 2 (pair) or bankStride.
+
+    bool holds (Sos* const* cascades, int count, int stride) const noexcept;
+    void record (Sos* const* cascades, int count, int stride) noexcept;
+};
+
 /** Cascades in series: parts[0], then parts[1], ..., each applying its output
     gain (when it is not 1) before the next one reads the samples. x[0] to
     x[n - 1] are filtered in place. Any number of sections; up to
@@ -34,13 +55,15 @@ namespace wavefront
     beside the cascades' (a high-pass; a low-pass simply runs first). Every
     sample is then multiplied by finalScale, and with dcAfter the result is
     that of dcAfter->Apply on the block, its recursion running beside the
-    last wavefront when it can. */
+    last wavefront when it can. With a layout (here and below) the
+    coefficients laid out by the previous call are kept when the tables are
+    the same; the result is the same either way. */
 void applySeries (Sos* const* parts, int count, float* x, int n, RCfilt* highPassFirst = nullptr,
-                  DcBlocker* dcAfter = nullptr, float finalScale = 1.0f) noexcept;
+                  DcBlocker* dcAfter = nullptr, float finalScale = 1.0f, Layout* layout = nullptr) noexcept;
 
 /** Two cascades with the same number of sections, a on xa and b on xb, each
     in place, as a.SosApply (xa, n) and b.SosApply (xb, n) would. */
-void applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept;
+void applyPair (Sos& a, Sos& b, float* xa, float* xb, int n, Layout* layout = nullptr) noexcept;
 
 /** A bank of up to maxBankCascades cascades of the same length (at most
     maxBankDepth sections) all reading x[0] to x[n - 1]; row t of out (stride
@@ -48,7 +71,8 @@ void applyPair (Sos& a, Sos& b, float* xa, float* xb, int n) noexcept;
     gains applied. Lanes above count hold no meaning. With highPassFirst the
     bank reads the block as highPassFirst->Apply would leave it (x itself may
     or may not be changed). */
-void applyBank (Sos* bank, int count, float* x, float* out, int n, RCfilt* highPassFirst = nullptr) noexcept;
+void applyBank (Sos* bank, int count, float* x, float* out, int n, RCfilt* highPassFirst = nullptr,
+                Layout* layout = nullptr) noexcept;
 
 /** The longest chain applySeries takes. */
 constexpr int maxChainSections = 32;

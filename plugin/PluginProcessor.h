@@ -10,6 +10,7 @@
 #include "../dsp/RateStream.h"
 #include "../dsp/Resampler.h"
 #include "../dsp/Sos.h"
+#include "../dsp/SosWavefront.h"
 #include "../dsp/ValveStage.h"
 
 #include <atomic>
@@ -148,6 +149,7 @@ public:
     const float* speakerHighPassTables[2] {}; ///< Section table, gain vector.
 
     Fiveband cleanEq, driveEq;
+    wavefront::Layout preampLayout, speakerLayout; ///< The body and detail pair's lanes, the loudspeaker's.
     ValveStage bodyValve, detailValve, powerValve;
     Sos bodyNoMid, detailNoMid, bodyMid, detailMid;
     Resample irDecimator;

@@ -471,7 +471,7 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame, DcBlocker* dcAf
     std::copy (body, body + n, detailBuffer);
     const bool clean = isOn (chanelDrive);
     const bool mid = isOn (clean ? midboost1 : midboost2);
-    wavefront::applyPair (mid ? bodyMid : bodyNoMid, mid ? detailMid : detailNoMid, body, detailBuffer, n);
+    wavefront::applyPair (mid ? bodyMid : bodyNoMid, mid ? detailMid : detailNoMid, body, detailBuffer, n, &preampLayout);
     if (isOn (clean ? boost1 : boost2))
     {
         scale (body, n, 5.0f);
@@ -520,7 +520,7 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame, DcBlocker* dcAf
     if (appliedCabinet >= 2)
     {
         Sos* const speaker[] = { &speakerCascade, &speakerLowPass, &speakerHighPass };
-        wavefront::applySeries (speaker, 3, body, n, nullptr, dcAfter, master + master);
+        wavefront::applySeries (speaker, 3, body, n, nullptr, dcAfter, master + master, &speakerLayout);
     }
     else
     {

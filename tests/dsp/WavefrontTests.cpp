@@ -392,6 +392,103 @@ TEST (Wavefront, HighPassInFrontIsTheHighPassFirst)
     });
 }
 
+// A layout kept from call to call gives exactly the result of laying the
+// lanes out afresh, also when the cascades switch tables between blocks
+// (another model, another section count), for a chain, a chain longer than
+// one wavefront (which is never kept), a pair and a bank.
+TEST (Wavefront, KeptLayoutIsAFreshLayout)
+{
+    onEveryPath ([] {
+        const float* rowsA = tables::hpsos2_48000 + 6 * 5;
+        const float* rowsB = tables::hpsos2_48000 + 6 * 200;
+        float gainA[Sos::maxSections + 1] {}, gainB[Sos::maxSections + 1] {};
+        std::fill (std::begin (gainA), std::end (gainA), 1.0f);
+        std::fill (std::begin (gainB), std::end (gainB), 1.0f);
+        gainA[4] = 0.5f;
+        gainB[25] = 1.25f;
+        struct Choice
+        {
+            const float* rows;
+            const float* gain;
+            int nsec;
+        };
+        // Each block picks one of these per cascade, by block number.
+        const Choice choices[] = { { rowsA, gainA, 4 }, { rowsB, gainB, 25 }, { rowsA, gainB, 25 }, { rowsB, gainA, 4 } };
+
+        for (const auto& input : inputs())
+        {
+            Sos kept[3], fresh[3];
+            wavefront::Layout series, longSeries, pair;
+            auto y = input, expected = input, z = input, zExpected = input, w = input, wExpected = input;
+            size_t pos = 0;
+            int blockNumber = 0;
+            for (int len : randomBlocks (input.size(), 91))
+            {
+                // Tables change only every few blocks, as a parameter would.
+                const int pick = (blockNumber++ / 3) % 4;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const auto& ch = choices[(pick + c) % 4];
+                    if (kept[c].sos != ch.rows || kept[c].gain != ch.gain || kept[c].nsec != ch.nsec)
+                    {
+                        kept[c].setTables (ch.rows, ch.gain, ch.nsec);
+                        fresh[c].setTables (ch.rows, ch.gain, ch.nsec);
+                    }
+                }
+                Sos* keptParts[] = { &kept[0], &kept[1] };
+                Sos* freshParts[] = { &fresh[0], &fresh[1] };
+                wavefront::applySeries (keptParts, 2, y.data() + pos, len, nullptr, nullptr, 1.0f, &series);
+                wavefront::applySeries (freshParts, 2, expected.data() + pos, len);
+
+                Sos* keptLong[] = { &kept[0], &kept[1], &kept[2] };
+                Sos* freshLong[] = { &fresh[0], &fresh[1], &fresh[2] };
+                wavefront::applySeries (keptLong, 3, z.data() + pos, len, nullptr, nullptr, 1.0f, &longSeries);
+                wavefront::applySeries (freshLong, 3, zExpected.data() + pos, len);
+
+                if (kept[0].nsec == kept[1].nsec)
+                {
+                    wavefront::applyPair (kept[0], kept[1], w.data() + pos, z.data() + pos, len, &pair);
+                    wavefront::applyPair (fresh[0], fresh[1], wExpected.data() + pos, zExpected.data() + pos, len);
+                }
+                pos += (size_t) len;
+            }
+            EXPECT_SAME_FLOATS (y, expected);
+            EXPECT_SAME_FLOATS (z, zExpected);
+            EXPECT_SAME_FLOATS (w, wExpected);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ (std::memcmp (kept[c].state, fresh[c].state, sizeof (kept[c].state)), 0) << c;
+        }
+
+        // The equaliser keeps its bank's layout; switching its tables (another
+        // rate) in the middle of the stream must lay it out again.
+        for (const auto& input : inputs())
+        {
+            auto kept = std::make_unique<Fiveband>(), fresh = std::make_unique<Fiveband>();
+            const float gains[5] = { 0.9f, 0.1f, 0.5f, 1.0f, 0.3f };
+            auto y = input, expected = input;
+            size_t pos = 0;
+            int blockNumber = 0;
+            for (int len : randomBlocks (input.size(), 92))
+            {
+                if (blockNumber++ % 5 == 0)
+                {
+                    const bool other = (blockNumber / 5) % 2 == 1;
+                    kept->setTables (other ? tables::sos_band_44100 : tables::sos_band_48000,
+                                     other ? tables::gain_band_44100 : tables::gain_band_48000);
+                    fresh->setTables (other ? tables::sos_band_44100 : tables::sos_band_48000,
+                                      other ? tables::gain_band_44100 : tables::gain_band_48000);
+                    fresh->layout.parts = -1;
+                }
+                kept->Apply ({ y.data() + pos, len, 48000 }, gains);
+                fresh->layout.parts = -1; // laid out afresh on every block
+                fresh->Apply ({ expected.data() + pos, len, 48000 }, gains);
+                pos += (size_t) len;
+            }
+            EXPECT_SAME_FLOATS (y, expected);
+        }
+    });
+}
+
 /** The output DC blocker's recursion, written out in double precision. */
 struct ReferenceDc
 {
