@@ -73,6 +73,15 @@ void invcdft (int n, float* a, int* /*ip*/, const float* w) noexcept
         fftBaseline::inverse (n, a, w);
 }
 
+void spectrumMultiplyAdd (float* yr, float* yi, const float* xr, const float* xi, const float* hr, const float* hi,
+                          int n) noexcept
+{
+    if (simdPath() == SimdPath::avx2)
+        fftAvx2::multiplyAccumulate (yr, yi, xr, xi, hr, hi, n);
+    else
+        fftBaseline::multiplyAccumulate (yr, yi, xr, xi, hr, hi, n);
+}
+
 void cdftForward (int n, float* a, int* ip, float* w) noexcept
 {
     if (ip[0] * 4 < n)

@@ -59,6 +59,12 @@ void cftmdl (int n, int l, float* a, const float* w) noexcept;
     stages, and a conjugating last stage. */
 void invcdft (int n, float* a, int* ip, const float* w) noexcept;
 
+/** y += x h over n complex values held as separate real and imaginary parts
+    (yr, yi, xr, ...: n floats each, no two overlapping), each bin's sum in
+    single precision: yr + (xr hr - xi hi), yi + (xr hi + xi hr). */
+void spectrumMultiplyAdd (float* yr, float* yi, const float* xr, const float* xi, const float* hr, const float* hi,
+                          int n) noexcept;
+
 /** The complete forward transform: builds the twiddle table when ip[0] says it
     is too small for n, then bit reversal (none needed for n = 4) and the
     forward stages. */

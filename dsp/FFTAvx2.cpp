@@ -38,3 +38,8 @@ void fftAvx2::bitReversal (int n, float* a) noexcept { Transform::bitReversal (n
 void fftAvx2::stage (int n, int l, float* a, const float* w) noexcept { Transform::stage (n, l, a, w); }
 void fftAvx2::forwardStages (int n, float* a, const float* w) noexcept { Transform::forwardStages (n, a, w); }
 void fftAvx2::inverse (int n, float* a, const float* w) noexcept { Transform::inverse (n, a, w); }
+void fftAvx2::multiplyAccumulate (float* yr, float* yi, const float* xr, const float* xi, const float* hr, const float* hi,
+                              int n) noexcept
+{
+    spectrumMultiplyAccumulate (yr, yi, xr, xi, hr, hi, n);
+}

@@ -36,3 +36,8 @@ void fftBaseline::bitReversal (int n, float* a) noexcept { Transform::bitReversa
 void fftBaseline::stage (int n, int l, float* a, const float* w) noexcept { Transform::stage (n, l, a, w); }
 void fftBaseline::forwardStages (int n, float* a, const float* w) noexcept { Transform::forwardStages (n, a, w); }
 void fftBaseline::inverse (int n, float* a, const float* w) noexcept { Transform::inverse (n, a, w); }
+void fftBaseline::multiplyAccumulate (float* yr, float* yi, const float* xr, const float* xi, const float* hr, const float* hi,
+                              int n) noexcept
+{
+    spectrumMultiplyAccumulate (yr, yi, xr, xi, hr, hi, n);
+}

@@ -135,23 +135,6 @@ bool FFTFilt::initSummed() noexcept
     return true;
 }
 
-namespace
-{
-// y += x h over n complex values held as separate real and imaginary parts.
-// Every bin is its own sum, so the vectorised loop adds in the same order as
-// a scalar one on every instruction set.
-void multiplyAccumulate (float* __restrict yr, float* __restrict yi, const float* __restrict xr,
-                         const float* __restrict xi, const float* __restrict hr, const float* __restrict hi,
-                         int n) noexcept
-{
-    for (int k = 0; k < n; ++k)
-    {
-        yr[k] = yr[k] + (xr[k] * hr[k] - xi[k] * hi[k]);
-        yi[k] = yi[k] + (xr[k] * hi[k] + xi[k] * hr[k]);
-    }
-}
-} // namespace
-
 void FFTFilt::sumPartitionsInto (float* yr, float* yi, int first, int last) noexcept
 {
     // Partition j times the spectrum of the frame j frames back.
@@ -163,7 +146,7 @@ void FFTFilt::sumPartitionsInto (float* yr, float* yi, int first, int last) noex
             slot += sumParts;
         const float* x = history + (size_t) slot * 2 * (size_t) bins;
         const float* h = spectra + (size_t) j * 2 * (size_t) bins;
-        multiplyAccumulate (yr, yi, x, x + bins, h, h + bins, bins);
+        spectrumMultiplyAdd (yr, yi, x, x + bins, h, h + bins, bins);
     }
 }
 
@@ -275,7 +258,7 @@ void FFTFilt::processSummedPartial (float* out, int from, int to) noexcept
     float* yi = segBuf + 3 * bins;
     transformHalf (frameIn, to, xr, xi);
     std::memcpy (yr, sr, sizeof (float) * (size_t) (2 * bins));
-    multiplyAccumulate (yr, yi, xr, xi, spectra, spectra + bins, bins);
+    spectrumMultiplyAdd (yr, yi, xr, xi, spectra, spectra + bins, bins);
     inverseToProd (yr, yi);
 
     const float g = 1.0f / static_cast<float> (sumSize);

@@ -248,6 +248,20 @@ void runStages (int n, float* a, const float* w) noexcept
         conjugateAll (n, a);
 }
 
+/** y += x h, bin by bin. Every bin is its own sum and the compiler's vectors
+    do each bin's scalar operations, so every instruction set gives the same
+    bits. */
+inline void spectrumMultiplyAccumulate (float* __restrict yr, float* __restrict yi, const float* __restrict xr,
+                                        const float* __restrict xi, const float* __restrict hr,
+                                        const float* __restrict hi, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        yr[k] = yr[k] + (xr[k] * hr[k] - xi[k] * hi[k]);
+        yi[k] = yi[k] + (xr[k] * hi[k] + xi[k] * hr[k]);
+    }
+}
+
 /** The entry points the dispatcher calls. */
 struct Transform
 {

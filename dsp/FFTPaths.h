@@ -15,6 +15,9 @@
     void forwardStages (int n, float* a, const float* w) noexcept;                          \
     /** The whole inverse transform. */                                                     \
     void inverse (int n, float* a, const float* w) noexcept;                                \
+    /** y += x h over n complex values held as separate real and imaginary parts. */        \
+    void multiplyAccumulate (float* yr, float* yi, const float* xr, const float* xi,        \
+                             const float* hr, const float* hi, int n) noexcept;             \
     }
 
 BC_FFT_PATH_DECLARATION (fftBaseline)

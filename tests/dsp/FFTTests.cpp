@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -310,6 +311,47 @@ TEST (FFT, VectorStagesGiveTheScalarBitsOnEveryPath)
                 scalarTransform (n, expected.data(), w.data(), inverse);
                 EXPECT_TRUE (std::memcmp (a.data(), expected.data(), sizeof (float) * (size_t) n) == 0)
                     << simdPathName (path) << ", " << points << " points, " << (inverse ? "inverse" : "forward");
+            }
+        }
+    }
+    setSimdPath (saved);
+}
+
+// The spectra's multiply-add, bin by bin, against the same sums taken one
+// float operation at a time, on every path and for lengths around the vector
+// widths (the vector body and the scalar rest), infinities and NaNs included.
+TEST (FFT, SpectrumMultiplyAddIsEachBinsOwnSum)
+{
+    const auto saved = simdPath();
+    for (auto path : { SimdPath::baseline, SimdPath::avx2 })
+    {
+        if (! setSimdPath (path))
+            continue;
+        for (int n : { 1, 3, 4, 7, 8, 9, 15, 16, 17, 513, 520 })
+        {
+            auto v = ref::noise ((size_t) (6 * n), (uint32_t) n);
+            v[(size_t) (2 * n)] = std::numeric_limits<float>::infinity();
+            v[(size_t) (5 * n) - 1] = std::numeric_limits<float>::quiet_NaN();
+            float* yr = v.data();
+            float* yi = yr + n;
+            const float* xr = yi + n;
+            const float* xi = xr + n;
+            const float* hr = xi + n;
+            const float* hi = hr + n;
+            std::vector<float> er ((size_t) n), ei ((size_t) n);
+            for (int k = 0; k < n; ++k)
+            {
+                volatile float a = xr[k] * hr[k], b = xi[k] * hi[k], c = xr[k] * hi[k], d = xi[k] * hr[k];
+                volatile float re = a - b, im = c + d;
+                er[(size_t) k] = yr[k] + re;
+                ei[(size_t) k] = yi[k] + im;
+            }
+            spectrumMultiplyAdd (yr, yi, xr, xi, hr, hi, n);
+            for (int k = 0; k < n; ++k)
+            {
+                const bool same = (std::memcmp (&yr[k], &er[(size_t) k], sizeof (float)) == 0 || (std::isnan (yr[k]) && std::isnan (er[(size_t) k])))
+                               && (std::memcmp (&yi[k], &ei[(size_t) k], sizeof (float)) == 0 || (std::isnan (yi[k]) && std::isnan (ei[(size_t) k])));
+                EXPECT_TRUE (same) << simdPathName (path) << ", n " << n << ", bin " << k;
             }
         }
     }
