@@ -113,20 +113,24 @@ double directAt (const std::vector<float>& x, const std::vector<float>& h, long 
 TEST (FFTFilt, MatchesDirectConvolution)
 {
     std::vector<Config> all (std::begin (configs), std::end (configs));
-    for (const auto& odd : { Config { 22649, 3, 75, 0, 0, 0 }, Config { 45298, 2, 255, 0, 0, 0 } }) // N0 225, 510
+    const size_t summed = all.size() + 2;
+    // Frames of 225 and 510 samples; then frames of 8192 samples, too long for
+    // the summed spectra's storage, which run partition by partition.
+    for (const auto& odd : { Config { 22649, 3, 75, 0, 0, 0 }, Config { 45298, 2, 255, 0, 0, 0 },
+                             Config { 20000, 2, 4096, 0, 0, 0 } })
     {
         const auto p = FFTFilt::searchPartitioning (odd.irLen, (int64_t) odd.B * odd.K, odd.K);
         all.push_back ({ odd.irLen, odd.K, odd.B, p.fftSize, p.partLen, odd.irLen / p.partLen + 1 });
     }
-    for (const auto& c : all)
+    for (size_t ci = 0; ci < all.size(); ++ci)
     {
+        const auto& c = all[ci];
         const auto h = randomResponse (c.irLen, (uint32_t) c.irLen);
         auto conv = std::make_unique<FFTFilt>();
         conv->Init_lc (h.data(), c.irLen, c.B, c.K);
         ASSERT_EQ (conv->ready, 1);
         ASSERT_EQ (conv->fftSize, c.M);
-        // These configurations all sum the partitions' spectra.
-        EXPECT_GT (conv->sumSize, 0);
+        EXPECT_EQ (conv->sumSize > 0, ci < summed) << "irLen " << c.irLen << " K " << c.K << " B " << c.B;
 
         const long N0 = (long) c.B * c.K;
         const long delay = c.K == 1 ? 0 : 2 * N0 - c.B;
@@ -200,7 +204,10 @@ TEST (FFTFilt, ProcessTakesAnyPiecesAtThePartitionLatency)
     {
         int irLen, K, B;
     };
-    const Shape shapes[] = { { 15983, 4, 64 }, { 31966, 2, 256 }, { 17396, 1, 256 }, { 41389, 1, 512 }, { 20694, 4, 64 } };
+    // The last two run partition by partition (frames too long for the
+    // summed spectra).
+    const Shape shapes[] = { { 15983, 4, 64 }, { 31966, 2, 256 },  { 17396, 1, 256 }, { 41389, 1, 512 },
+                             { 20694, 4, 64 }, { 20000, 2, 4096 }, { 20000, 1, 8192 } };
     struct Cuts
     {
         const char* name;
