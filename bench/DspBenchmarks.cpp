@@ -4,8 +4,9 @@
 // input block (the copy is timed too, a few hundredths of a nanosecond per
 // sample), so repeated in-place processing never drifts into silence or
 // overflow. The blocks with a baseline and an AVX2 path run on each (the
-// last argument, 0 baseline, 1 AVX2), and a table of the two side by side
-// follows the usual output. Benchmarks measure; they never fail.
+// last argument, 0 baseline, 1 AVX2, 2 for the cascades' AVX-512VL encoding),
+// and a table of the paths side by side follows the usual output. Benchmarks
+// measure; they never fail.
 
 #include "dsp/FFT.h"
 #include "dsp/FFTFilt.h"
@@ -52,10 +53,11 @@ void reportPerSample (benchmark::State& state, double samplesPerIteration)
     the benchmark skipped) when the processor lacks it. */
 bool usePath (benchmark::State& state, int argument)
 {
-    const auto path = state.range (argument) != 0 ? SimdPath::avx2 : SimdPath::baseline;
+    const auto arg = state.range (argument);
+    const auto path = arg == 2 ? SimdPath::avx512 : (arg == 1 ? SimdPath::avx2 : SimdPath::baseline);
     if (! setSimdPath (path))
     {
-        state.SkipWithError ("this processor has no AVX2");
+        state.SkipWithError ("this processor lacks the instruction set");
         return false;
     }
     return true;
@@ -82,7 +84,7 @@ void BM_Sos25 (benchmark::State& state)
     }
     reportPerSample (state, n);
 }
-BENCHMARK (BM_Sos25)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1 } });
+BENCHMARK (BM_Sos25)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1, 2 } });
 
 // Body and detail: two cascades of 25 sections on the same block, side by
 // side in one wavefront.
@@ -106,7 +108,7 @@ void BM_SosPairBodyDetail (benchmark::State& state)
     }
     reportPerSample (state, n);
 }
-BENCHMARK (BM_SosPairBodyDetail)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1 } });
+BENCHMARK (BM_SosPairBodyDetail)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1, 2 } });
 
 // The loudspeaker model with its low-pass and high-pass trims: 25 + 4 + 3
 // sections in series, one wavefront.
@@ -130,7 +132,7 @@ void BM_SosSeriesSpeaker (benchmark::State& state)
     }
     reportPerSample (state, n);
 }
-BENCHMARK (BM_SosSeriesSpeaker)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1 } });
+BENCHMARK (BM_SosSeriesSpeaker)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1, 2 } });
 
 // The equaliser: five bands of two sections in one wavefront, then the sum.
 void BM_Fiveband (benchmark::State& state)
@@ -151,7 +153,7 @@ void BM_Fiveband (benchmark::State& state)
     }
     reportPerSample (state, n);
 }
-BENCHMARK (BM_Fiveband)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1 } });
+BENCHMARK (BM_Fiveband)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1, 2 } });
 
 //==============================================================================
 // The complex FFT of M points, forward and inverse as the convolver uses
@@ -285,7 +287,7 @@ void BM_Pedal (benchmark::State& state)
 }
 BENCHMARK (BM_Pedal)->ArgsProduct ({ { 64, 512 }, { 0, 1, 2, 3, 4 } });
 /** The usual console output, then the benchmarks with a path argument in a
-    table: baseline and AVX2 nanoseconds per sample side by side. */
+    table: nanoseconds per sample of each path side by side. */
 class SideBySideReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -302,9 +304,9 @@ public:
             // FFT's, where it is the second.
             auto parts = split (name);
             const size_t pathIndex = parts[0] == "BM_FFT" ? 2 : parts.size() - 1;
-            if (pathIndex >= parts.size() || (parts[pathIndex] != "0" && parts[pathIndex] != "1"))
+            if (pathIndex >= parts.size() || (parts[pathIndex] != "0" && parts[pathIndex] != "1" && parts[pathIndex] != "2"))
                 continue;
-            const int path = parts[pathIndex] == "1" ? 1 : 0;
+            const int path = parts[pathIndex][0] - '0';
             parts.erase (parts.begin() + (long) pathIndex);
             std::string key;
             for (const auto& p : parts)
@@ -322,12 +324,15 @@ public:
         ConsoleReporter::Finalize();
         if (order.empty())
             return;
-        std::printf ("\n%-70s %12s %12s %8s\n", "ns per sample", "baseline", "avx2", "ratio");
+        std::printf ("\n%-70s %10s %10s %10s %10s\n", "ns per sample", "baseline", "avx2", "avx512", "base/avx2");
         for (const auto& key : order)
         {
             const auto& row = table[key];
             const double b = row.count (0) ? row.at (0) : 0.0, a = row.count (1) ? row.at (1) : 0.0;
-            std::printf ("%-70s %12.2f %12.2f %8.2f\n", key.c_str(), b, a, a > 0.0 ? b / a : 0.0);
+            char wide[16] = "-";
+            if (row.count (2))
+                std::snprintf (wide, sizeof wide, "%.2f", row.at (2));
+            std::printf ("%-70s %10.2f %10.2f %10s %10.2f\n", key.c_str(), b, a, wide, a > 0.0 ? b / a : 0.0);
         }
     }
 

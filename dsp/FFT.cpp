@@ -38,7 +38,7 @@ void makeTwiddleTable (int n, int* ip, float* w) noexcept
 
 void bitrv2 (int n, int* /*ip*/, float* a) noexcept
 {
-    if (simdPath() == SimdPath::avx2)
+    if (simdPath() != SimdPath::baseline)
         fftAvx2::bitReversal (n, a);
     else
         fftBaseline::bitReversal (n, a);
@@ -51,7 +51,7 @@ void cft1st (int n, float* a, const float* w) noexcept
 
 void cftmdl (int n, int l, float* a, const float* w) noexcept
 {
-    if (simdPath() == SimdPath::avx2)
+    if (simdPath() != SimdPath::baseline)
         fftAvx2::stage (n, l, a, w);
     else
         fftBaseline::stage (n, l, a, w);
@@ -59,7 +59,7 @@ void cftmdl (int n, int l, float* a, const float* w) noexcept
 
 void cftfsub (int n, float* a, const float* w) noexcept
 {
-    if (simdPath() == SimdPath::avx2)
+    if (simdPath() != SimdPath::baseline)
         fftAvx2::forwardStages (n, a, w);
     else
         fftBaseline::forwardStages (n, a, w);
@@ -67,7 +67,7 @@ void cftfsub (int n, float* a, const float* w) noexcept
 
 void invcdft (int n, float* a, int* /*ip*/, const float* w) noexcept
 {
-    if (simdPath() == SimdPath::avx2)
+    if (simdPath() != SimdPath::baseline)
         fftAvx2::inverse (n, a, w);
     else
         fftBaseline::inverse (n, a, w);
@@ -76,7 +76,7 @@ void invcdft (int n, float* a, int* /*ip*/, const float* w) noexcept
 void spectrumMultiplyAdd (float* yr, float* yi, const float* xr, const float* xi, const float* hr, const float* hi,
                           int n) noexcept
 {
-    if (simdPath() == SimdPath::avx2)
+    if (simdPath() != SimdPath::baseline)
         fftAvx2::multiplyAccumulate (yr, yi, xr, xi, hr, hi, n);
     else
         fftBaseline::multiplyAccumulate (yr, yi, xr, xi, hr, hi, n);

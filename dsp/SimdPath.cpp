@@ -16,12 +16,29 @@ bool cpuHasAvx2() noexcept
 #endif
 }
 
+bool cpuHasAvx512() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return cpuHasAvx2() && __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
+#else
+    return false;
+#endif
+}
+
+SimdPath bestPath() noexcept
+{
+    return cpuHasAvx512() ? SimdPath::avx512 : (cpuHasAvx2() ? SimdPath::avx2 : SimdPath::baseline);
+}
+
 SimdPath choosePath() noexcept
 {
     const char* forced = std::getenv ("BRINDLECREST_SIMD");
     if (forced != nullptr && std::strcmp (forced, "baseline") == 0)
         return SimdPath::baseline;
-    return cpuHasAvx2() ? SimdPath::avx2 : SimdPath::baseline;
+    if (forced != nullptr && std::strcmp (forced, "avx2") == 0 && cpuHasAvx2())
+        return SimdPath::avx2;
+    return bestPath();
 }
 
 // Decided while the library loads, so the audio thread only ever reads it.
@@ -35,7 +52,13 @@ SimdPath simdPath() noexcept
 
 bool simdPathSupported (SimdPath path) noexcept
 {
-    return path == SimdPath::baseline || cpuHasAvx2();
+    switch (path)
+    {
+        case SimdPath::baseline: return true;
+        case SimdPath::avx2: return cpuHasAvx2();
+        case SimdPath::avx512: return cpuHasAvx512();
+    }
+    return false;
 }
 
 bool setSimdPath (SimdPath path) noexcept
@@ -48,5 +71,5 @@ bool setSimdPath (SimdPath path) noexcept
 
 const char* simdPathName (SimdPath path) noexcept
 {
-    return path == SimdPath::avx2 ? "avx2" : "baseline";
+    return path == SimdPath::avx512 ? "avx512" : (path == SimdPath::avx2 ? "avx2" : "baseline");
 }

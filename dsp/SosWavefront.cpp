@@ -26,6 +26,8 @@ const float flushThreshold = findFlushThreshold();
 
 Kernel chooseKernel (int stride, int lanesUsed, bool gains, bool highPass = false, bool outputDc = false) noexcept
 {
+    if (simdPath() == SimdPath::avx512)
+        return kernelAvx512 (stride, (lanesUsed + 7) / 8, gains, highPass, outputDc);
     if (simdPath() == SimdPath::avx2)
         return kernelAvx2 (stride, (lanesUsed + 7) / 8, gains, highPass, outputDc);
     return kernelBaseline (stride, (lanesUsed + 3) / 4, gains, highPass, outputDc);

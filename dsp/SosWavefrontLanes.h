@@ -68,4 +68,8 @@ Kernel kernelBaseline (int stride, int vectors, bool gains, bool highPass, bool 
 /** The same with AVX2 (eight lanes); only to be run when the processor has
     AVX2. */
 Kernel kernelAvx2 (int stride, int vectors, bool gains, bool highPass, bool outputDc = false) noexcept;
+
+/** The same compiled with AVX-512VL (eight lanes, 32 registers); only to be
+    run when the processor has AVX-512F and AVX-512VL. */
+Kernel kernelAvx512 (int stride, int vectors, bool gains, bool highPass, bool outputDc = false) noexcept;
 } // namespace wavefront::detail

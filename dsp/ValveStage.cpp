@@ -8,7 +8,7 @@ void valveStageApplyAvx2 (const float* T, float* x, int n) noexcept;
 void ValveStage::Apply (float* x, int n) const noexcept
 {
     const float* T = table;
-    if (simdPath() == SimdPath::avx2)
+    if (simdPath() != SimdPath::baseline)
     {
         valveStageApplyAvx2 (T, x, n);
         return;

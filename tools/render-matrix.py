@@ -8,7 +8,7 @@ bit for bit: render the matrix with the build before the change and with the
 build after it, on each instruction-set path, and compare.
 
 Usage:
-  render-matrix.py TOOL [--simd auto|baseline] [--quick] [--jobs N]
+  render-matrix.py TOOL [--simd auto|baseline|avx2|avx512] [--quick] [--jobs N]
                         [--write FILE | --compare FILE | --against TOOL2]
 
   TOOL             the brindlecrest executable
@@ -117,7 +117,7 @@ def compare(expected, actual):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("tool")
-    parser.add_argument("--simd", default="auto", choices=["auto", "baseline", "avx2"])
+    parser.add_argument("--simd", default="auto", choices=["auto", "baseline", "avx2", "avx512"])
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--jobs", type=int, default=2)
     group = parser.add_mutually_exclusive_group()

@@ -290,7 +290,7 @@ void scalarTransform (int n, float* a, const float* w, bool inverse)
 TEST (FFT, VectorStagesGiveTheScalarBitsOnEveryPath)
 {
     const auto saved = simdPath();
-    for (auto path : { SimdPath::baseline, SimdPath::avx2 })
+    for (auto path : { SimdPath::baseline, SimdPath::avx2, SimdPath::avx512 })
     {
         if (! setSimdPath (path))
             continue;
@@ -323,7 +323,7 @@ TEST (FFT, VectorStagesGiveTheScalarBitsOnEveryPath)
 TEST (FFT, SpectrumMultiplyAddIsEachBinsOwnSum)
 {
     const auto saved = simdPath();
-    for (auto path : { SimdPath::baseline, SimdPath::avx2 })
+    for (auto path : { SimdPath::baseline, SimdPath::avx2, SimdPath::avx512 })
     {
         if (! setSimdPath (path))
             continue;

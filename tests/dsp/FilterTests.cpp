@@ -297,7 +297,7 @@ TEST (ValveStage, BlockApplyIsTheLookupOnEveryPath)
         x[100 + 3 * k] = edges[k];
 
     const auto saved = simdPath();
-    for (auto path : { SimdPath::baseline, SimdPath::avx2 })
+    for (auto path : { SimdPath::baseline, SimdPath::avx2, SimdPath::avx512 })
     {
         if (! setSimdPath (path))
             continue;

@@ -123,7 +123,7 @@ void onEveryPath (Fn fn)
 {
     const auto saved = simdPath();
     const unsigned csr = _mm_getcsr();
-    for (auto path : { SimdPath::baseline, SimdPath::avx2 })
+    for (auto path : { SimdPath::baseline, SimdPath::avx2, SimdPath::avx512 })
     {
         if (! simdPathSupported (path))
             continue;
