@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -300,9 +301,14 @@ public:
             const auto counter = run.counters.find ("ns_per_sample");
             if (run.error_occurred || counter == run.counters.end())
                 continue;
-            // The path is the last argument for every benchmark but the
-            // FFT's, where it is the second.
+            // The path is the last argument of the cascades' and the
+            // convolver's benchmarks and the second of the FFT's; the others
+            // have none.
             auto parts = split (name);
+            static const std::set<std::string> lastIsPath { "BM_Sos25", "BM_SosPairBodyDetail", "BM_SosSeriesSpeaker",
+                                                            "BM_Fiveband", "BM_FFTFilt" };
+            if (parts[0] != "BM_FFT" && lastIsPath.count (parts[0]) == 0)
+                continue;
             const size_t pathIndex = parts[0] == "BM_FFT" ? 2 : parts.size() - 1;
             if (pathIndex >= parts.size() || (parts[pathIndex] != "0" && parts[pathIndex] != "1" && parts[pathIndex] != "2"))
                 continue;
