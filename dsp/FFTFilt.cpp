@@ -135,13 +135,14 @@ bool FFTFilt::initSummed() noexcept
     return true;
 }
 
-void FFTFilt::sumPartitionsInto (float* yr, float* yi, int first, int last) noexcept
+void FFTFilt::sumPartitionsInto (float* yr, float* yi, int first, int last, int head) noexcept
 {
-    // Partition j times the spectrum of the frame j frames back.
+    // Partition j times the spectrum of the frame j frames before the one in
+    // history slot `head`.
     const int bins = sumBins;
     for (int j = first; j < last; ++j)
     {
-        int slot = sumHead - j;
+        int slot = head - j;
         if (slot < 0)
             slot += sumParts;
         const float* x = history + (size_t) slot * 2 * (size_t) bins;
@@ -152,7 +153,7 @@ void FFTFilt::sumPartitionsInto (float* yr, float* yi, int first, int last) noex
 
 void FFTFilt::sumPartitions (int first, int last) noexcept
 {
-    sumPartitionsInto (spectrumSum, spectrumSum + sumBins, first, last);
+    sumPartitionsInto (spectrumSum, spectrumSum + sumBins, first, last, sumHead);
 }
 
 void FFTFilt::finishSummedFrame() noexcept
@@ -174,13 +175,7 @@ void FFTFilt::transformHalf (const float* x, int count, float* re, float* im) no
 {
     // The first count samples of a frame, the rest silence, as bins 0 to F / 2.
     const int F = sumSize;
-    for (int k = 0; k < count; ++k)
-    {
-        inSpec[2 * k] = x[k];
-        inSpec[2 * k + 1] = 0.0f;
-    }
-    std::memset (inSpec + 2 * count, 0, sizeof (float) * (size_t) (2 * (F - count)));
-    cdftForward (2 * F, inSpec, ip, w);
+    transformFrame (x, count, F);
     for (int k = 0; k <= F / 2; ++k)
     {
         re[k] = inSpec[2 * k];
@@ -193,7 +188,6 @@ void FFTFilt::transformFrameToHistory (const float* x) noexcept
     sumHead = sumHead + 1 == sumParts ? 0 : sumHead + 1;
     float* re = history + (size_t) sumHead * 2 * (size_t) sumBins;
     transformHalf (x, static_cast<int> (frameLen), re, re + sumBins);
-    partialReady = 0;
 }
 
 void FFTFilt::inverseToProd (const float* yr, const float* yi) noexcept
@@ -214,42 +208,20 @@ void FFTFilt::inverseToProd (const float* yr, const float* yi) noexcept
     invcdft (2 * F, prod, ip, w);
 }
 
-void FFTFilt::playSummedBlock (float* x) noexcept
-{
-    // K = 1: the block's own spectrum joins the history, every partition is
-    // summed, and the block's output is ready at once.
-    const int B = blockLen;
-    const int F = sumSize;
-    // Partition 0 last, as a piece of an incomplete block adds it (below), so
-    // that pieces and whole blocks differ only by the transform of the input.
-    transformFrameToHistory (x);
-    sumPartitions (1, sumParts);
-    sumPartitions (0, 1);
-    finishSummedFrame();
-    std::memcpy (x, acc, sizeof (float) * (size_t) B);
-    std::memmove (acc, acc + B, sizeof (float) * (size_t) (F - B));
-    std::memset (acc + F - B, 0, sizeof (float) * (size_t) B);
-    roundTo = F - B;
-    roundAccumulator();
-}
-
 void FFTFilt::processSummedPartial (float* out, int from, int to) noexcept
 {
-    // Samples [from, to) of an incomplete block (K = 1): what earlier blocks'
-    // partitions 1 onwards contribute to this block is summed once per block
-    // (partialSum); each piece adds the block's first `to` samples, zero
-    // padded, through partition 0.
+    // Samples [from, to) of an incomplete block (K = 1): what earlier blocks
+    // contribute to this block through partitions 1 onwards is summed once,
+    // with the block's first piece (partialSum); each piece adds the block's
+    // first `to` samples, zero padded, through partition 0.
     const int bins = sumBins;
     float* sr = partialSum;
     float* si = partialSum + bins;
-    if (partialReady == 0)
+    if (from == 0)
     {
+        // The block will take the history slot after the newest.
         std::memset (partialSum, 0, sizeof (float) * (size_t) (2 * bins));
-        const int keep = sumHead;
-        sumHead = sumHead + 1 == sumParts ? 0 : sumHead + 1; // partition j meets the block j back
-        sumPartitionsInto (sr, si, 1, sumParts);
-        sumHead = keep;
-        partialReady = 1;
+        sumPartitionsInto (sr, si, 1, sumParts, sumHead + 1 == sumParts ? 0 : sumHead + 1);
     }
 
     float* xr = segBuf;
@@ -280,7 +252,6 @@ void FFTFilt::clearState() noexcept
     std::memset (acc, 0, sizeof (float) * (size_t) std::max (irLen + 2 * fftSize, sumSize));
     roundFrom = roundTo = 0;
     sumHead = 0;
-    partialReady = 0;
     if (sumSize > 0)
     {
         std::memset (history, 0, sizeof (float) * (size_t) sumParts * 2 * (size_t) sumBins);
@@ -288,9 +259,9 @@ void FFTFilt::clearState() noexcept
     }
 }
 
-void FFTFilt::transformFrame (const float* x, int count) noexcept
+void FFTFilt::transformFrame (const float* x, int count, int points) noexcept
 {
-    const int n = 2 * fftSize;
+    const int n = 2 * points;
     for (int k = 0; k < count; ++k)
     {
         inSpec[2 * k] = x[k];
@@ -334,9 +305,12 @@ void FFTFilt::addPartition (int j) noexcept
 void FFTFilt::shiftAccumulator (int count) noexcept
 {
     // The next count samples leave; the freed end is silence, which the
-    // rounding leaves alone.
-    std::memmove (acc, acc + count, sizeof (float) * (size_t) irLen);
-    std::memset (acc + irLen, 0, sizeof (float) * (size_t) (2 * fftSize));
+    // rounding leaves alone. Summed spectra write the first F values only;
+    // partitions one by one keep irLen and clear the 2 M after.
+    const int kept = sumSize > 0 ? sumSize - count : irLen;
+    const int cleared = sumSize > 0 ? count : 2 * fftSize;
+    std::memmove (acc, acc + count, sizeof (float) * (size_t) kept);
+    std::memset (acc + kept, 0, sizeof (float) * (size_t) cleared);
     roundFrom = std::max (0, roundFrom - count);
     roundTo = std::max (0, roundTo - count);
 }
@@ -345,7 +319,7 @@ void FFTFilt::roundAccumulator() noexcept
 {
     // Rounding a value twice changes nothing, so only the values written since
     // the last pass need it; everything else is rounded or silence already.
-    // Beyond irLen + 2 M the accumulator is never written and stays zero.
+    // The range never reaches past what either arrangement writes.
     const int end = std::min (roundTo, accCapacity);
     for (int k = roundFrom; k < end; ++k)
         acc[k] = gridRound (acc[k]);
@@ -365,25 +339,18 @@ const float* FFTFilt::produceBlock() noexcept
     if (sumSize > 0)
     {
         // This slot's share of the sum of spectra; the last slot transforms
-        // it back and hands the frame over.
+        // it back.
         sumPartitions (slot * sumParts / K, (slot + 1) * sumParts / K);
         if (slot == K - 1)
-        {
             finishSummedFrame();
-            std::memcpy (frameOut, acc, sizeof (float) * (size_t) N0);
-            std::memmove (acc, acc + N0, sizeof (float) * (size_t) (sumSize - N0));
-            std::memset (acc + sumSize - N0, 0, sizeof (float) * (size_t) N0);
-            roundTo = sumSize - N0;
-            outIndex = 0;
-        }
-        roundAccumulator();
-        return frameOut + (size_t) (outIndex++) * (size_t) blockLen;
     }
-
-    const int first = slot * groupSize;
-    const int last = slot == K - 1 ? lastPartition : first + groupSize - 1;
-    for (int j = first; j <= last; ++j)
-        addPartition (j);
+    else
+    {
+        const int first = slot * groupSize;
+        const int last = slot == K - 1 ? lastPartition : first + groupSize - 1;
+        for (int j = first; j <= last; ++j)
+            addPartition (j);
+    }
 
     if (slot == K - 1)
     {
@@ -406,7 +373,7 @@ void FFTFilt::consumeBlock() noexcept
         if (sumSize > 0)
             transformFrameToHistory (frameIn);
         else
-            transformFrame (frameIn, static_cast<int> (frameLen));
+            transformFrame (frameIn, static_cast<int> (frameLen), fftSize);
     }
 }
 
@@ -415,18 +382,25 @@ void FFTFilt::Apply (Frame f) noexcept
     float* x = f.data;
     const int B = blockLen;
 
-    if (blocksPerFrame == 1 && sumSize > 0)
-    {
-        blockCount = 0;
-        playSummedBlock (x);
-        return;
-    }
     if (blocksPerFrame == 1)
     {
         blockCount = 0;
-        transformFrame (x, B);
-        for (int j = 0; j <= lastPartition; ++j)
-            addPartition (j);
+        if (sumSize > 0)
+        {
+            // The block's own spectrum joins the history; partition 0 comes
+            // last, as a piece of an incomplete block adds it, so that pieces
+            // and whole blocks differ only by the transform of the input.
+            transformFrameToHistory (x);
+            sumPartitions (1, sumParts);
+            sumPartitions (0, 1);
+            finishSummedFrame();
+        }
+        else
+        {
+            transformFrame (x, B, fftSize);
+            for (int j = 0; j <= lastPartition; ++j)
+                addPartition (j);
+        }
 
         std::memcpy (x, acc, sizeof (float) * (size_t) B);
         shiftAccumulator (B);
@@ -455,7 +429,7 @@ void FFTFilt::processPartial (float* out, int from, int to) noexcept
     for (int k = from; k < to; ++k)
         out[k - from] = acc[k];
 
-    transformFrame (frameIn, to);
+    transformFrame (frameIn, to, fftSize);
     for (int j = 0; j <= lastPartition && j * partLen < to; ++j)
     {
         partitionProduct (j);

@@ -78,11 +78,10 @@ struct FFTFilt
     const float* streamOut = nullptr; ///< Process: the current block's output (K >= 2).
     int roundFrom = 0;           ///< Accumulator values written since the last rounding:
     int roundTo = 0;             ///< [roundFrom, roundTo), empty when equal.
-    int sumSize = 0;             ///< F: FFT size when spectra are summed (K >= 2); 0 when not.
+    int sumSize = 0;             ///< F: FFT size when spectra are summed; 0 when not.
     int sumParts = 0;            ///< Partitions of N0 samples when spectra are summed.
     int sumBins = 0;             ///< Floats per stored half spectrum's real (or imaginary) part.
     int sumHead = 0;             ///< History slot of the newest frame's spectrum.
-    int partialReady = 0;        ///< K = 1: partialSum holds the current block's earlier contributions.
 
     float segBuf[2 * maxFftSize] {};      ///< One partition during set-up.
     float frameIn[frameCapacity] {};      ///< The K blocks of the current frame.
@@ -93,7 +92,8 @@ struct FFTFilt
     float inSpec[2 * maxFftSize] {};      ///< Spectrum of the current (previous, K >= 2) frame.
     float history[spectraCapacity] {};    ///< Summed arrangement: the last frames' half spectra.
     float spectrumSum[2 * maxFftSize] {}; ///< Summed arrangement: the sum being built (real, imaginary).
-    float partialSum[2 * maxFftSize] {};  ///< Summed arrangement, K = 1: earlier blocks' share of the current one.
+    float partialSum[2 * maxFftSize] {};  ///< Summed arrangement, K = 1: earlier blocks' share of the current one,
+                                          ///< summed with the block's first piece.
     int ip[32768] {};                     ///< FFT work table.
     float w[32768] {};                    ///< FFT twiddle table.
 
@@ -145,16 +145,15 @@ private:
     void processPartial (float* out, int from, int to) noexcept;
     void partitionProduct (int j) noexcept;
     void addPartition (int j) noexcept;
-    void transformFrame (const float* x, int count) noexcept;
+    void transformFrame (const float* x, int count, int points) noexcept;
     void roundAccumulator() noexcept;
     bool initSummed() noexcept;
-    void sumPartitionsInto (float* re, float* im, int first, int last) noexcept;
+    void sumPartitionsInto (float* re, float* im, int first, int last, int head) noexcept;
     void sumPartitions (int first, int last) noexcept;
     void finishSummedFrame() noexcept;
     void transformHalf (const float* x, int count, float* re, float* im) noexcept;
     void transformFrameToHistory (const float* x) noexcept;
     void inverseToProd (const float* re, const float* im) noexcept;
-    void playSummedBlock (float* x) noexcept;
     void processSummedPartial (float* out, int from, int to) noexcept;
     void shiftAccumulator (int count) noexcept;
 };

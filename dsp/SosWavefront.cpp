@@ -89,13 +89,18 @@ void placeSection (Lanes& L, const Sos& s, int k, int l) noexcept
     L.g[l] = 1.0f;
 }
 
-/** The delay values of all of s's sections into lanes from l on. */
-void takeStateIn (Lanes& L, const Sos& s, int l) noexcept
+/** Section k of s into lane l: its delay values, and its coefficients too
+    unless the lane holds them from an earlier call. */
+void placeSection (Lanes& L, const Sos& s, int k, int l, bool coefficientsKept) noexcept
 {
-    for (int k = 0; k < s.nsec; ++k)
+    if (coefficientsKept)
     {
-        L.z1[l + k] = s.state[k][0];
-        L.z2[l + k] = s.state[k][1];
+        L.z1[l] = s.state[k][0];
+        L.z2[l] = s.state[k][1];
+    }
+    else
+    {
+        placeSection (L, s, k, l);
     }
 }
 
@@ -239,11 +244,8 @@ void wavefront::applySeries (Sos* const* parts, int count, float* x, int n, RCfi
         {
             if (lanes + s.nsec > maxChainSections)
                 run (false);
-            if (laidOut)
-                takeStateIn (L, s, lanes);
-            else
-                for (int k = 0; k < s.nsec; ++k)
-                    placeSection (L, s, k, lanes + k);
+            for (int k = 0; k < s.nsec; ++k)
+                placeSection (L, s, k, lanes + k, laidOut);
             L.g[lanes] = pending;
             L.gains = L.gains || pending != 1.0f;
             pending = 1.0f;
@@ -287,33 +289,20 @@ void wavefront::applyPair (Sos& a, Sos& b, float* xa, float* xb, int n, Layout* 
     Lanes local;
     Lanes& L = layout != nullptr ? layout->lanes : local;
     Sos* const both[] = { &a, &b };
-    if (layout != nullptr && layout->holds (both, 2, 2))
+    const bool laidOut = layout != nullptr && layout->holds (both, 2, 2);
+    L.flushBelow = flushThreshold;
+    L.stride = 2;
+    L.rank = rankTable (2);
+    L.depth = D;
+    L.gains = false;
+    clearLanes (L, 2 * D, 2 * D);
+    for (int k = 0; k < D; ++k)
     {
-        for (int k = 0; k < D; ++k)
-        {
-            L.z1[2 * k] = a.state[k][0];
-            L.z2[2 * k] = a.state[k][1];
-            L.z1[2 * k + 1] = b.state[k][0];
-            L.z2[2 * k + 1] = b.state[k][1];
-        }
-        clearStates (L, 2 * D, 2 * D);
+        placeSection (L, a, k, 2 * k, laidOut);
+        placeSection (L, b, k, 2 * k + 1, laidOut);
     }
-    else
-    {
-        L.flushBelow = flushThreshold;
-        L.stride = 2;
-        L.rank = rankTable (2);
-        L.depth = D;
-        L.gains = false;
-        clearLanes (L, 2 * D, 2 * D);
-        for (int k = 0; k < D; ++k)
-        {
-            placeSection (L, a, k, 2 * k);
-            placeSection (L, b, k, 2 * k + 1);
-        }
-        if (layout != nullptr)
-            layout->record (both, 2, 2);
-    }
+    if (layout != nullptr && ! laidOut)
+        layout->record (both, 2, 2);
     chooseKernel (2, 2 * D, false) (L, xa, xb, xa, xb, n);
     for (int k = 0; k < D; ++k)
     {
@@ -369,34 +358,25 @@ void wavefront::applyBank (Sos* bank, int count, float* x, float* out, int n, RC
     Sos* cascades[maxBankCascades];
     for (int c = 0; c < count; ++c)
         cascades[c] = &bank[c];
-    if (layout != nullptr && layout->holds (cascades, count, bankStride))
-    {
-        // Lanes without a cascade keep zero coefficients; their states are
-        // cleared as a fresh layout would have them.
+    const bool laidOut = layout != nullptr && layout->holds (cascades, count, bankStride);
+    L.flushBelow = flushThreshold;
+    L.stride = bankStride;
+    L.rank = rankTable (bankStride);
+    L.depth = D;
+    L.gains = false;
+    // Lanes without a cascade hold zero coefficients (kept from the first
+    // call) and start every call with cleared states.
+    if (laidOut)
         clearStates (L, 0, bankStride * D);
-        for (int c = 0; c < count; ++c)
-            for (int k = 0; k < D; ++k)
-            {
-                L.z1[k * bankStride + c] = bank[c].state[k][0];
-                L.z2[k * bankStride + c] = bank[c].state[k][1];
-            }
-    }
     else
-    {
-        L.flushBelow = flushThreshold;
-        L.stride = bankStride;
-        L.rank = rankTable (bankStride);
-        L.depth = D;
-        L.gains = false;
         clearLanes (L, 0, bankStride * D);
-        for (int c = 0; c < count; ++c)
-            for (int k = 0; k < D; ++k)
-                placeSection (L, bank[c], k, k * bankStride + c);
-        for (int c = 0; c < count; ++c)
-            L.g[c] = bank[c].gain[D];
-        if (layout != nullptr)
-            layout->record (cascades, count, bankStride);
-    }
+    for (int c = 0; c < count; ++c)
+        for (int k = 0; k < D; ++k)
+            placeSection (L, bank[c], k, k * bankStride + c, laidOut);
+    for (int c = 0; c < count; ++c)
+        L.g[c] = bank[c].gain[D];
+    if (layout != nullptr && ! laidOut)
+        layout->record (cascades, count, bankStride);
     if (highPassFirst != nullptr)
         takeHighPass (L, *highPassFirst);
     chooseKernel (bankStride, bankStride * D, false, highPassFirst != nullptr) (L, x, nullptr, out, nullptr, n);
