@@ -20,11 +20,7 @@
 set -uo pipefail
 
 me="smoke-standalone"
-fail()
-{
-    echo "$me: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/standalone-harness.sh"
 
 # ---------------------------------------------------------------------------
 # Inside the virtual display: run, look, close. Called by the outer part below
@@ -130,7 +126,6 @@ fi
 # ---------------------------------------------------------------------------
 # Outside: check the inputs, prepare a home folder, run the inside part under
 # xvfb-run in a process group of its own, and clean up.
-source "$(dirname "${BASH_SOURCE[0]}")/standalone-harness.sh"
 bc_harness_start "$@" xwininfo import convert compare
 
 # No audio device at all, the window in the top left corner, input muted by

@@ -4,7 +4,14 @@
 # ends, and runs the test's inside half under a virtual display, in a process
 # group of its own with a time limit, so that nothing it starts outlives it.
 #
-# The sourcing script defines fail() and sets `me` first.
+# The sourcing script sets `me` first; both halves of a test source this.
+
+# fail MESSAGE... : says what failed, as `me: MESSAGE`, and exits 1.
+fail()
+{
+    echo "$me: $*" >&2
+    exit 1
+}
 
 # bc_harness_start BUILD_DIR TOOL... : sets `app`, `build` and `work`; every
 # TOOL must be on the PATH.

@@ -22,11 +22,7 @@
 set -uo pipefail
 
 me="standalone-jack-test"
-fail()
-{
-    echo "$me: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/standalone-harness.sh"
 
 if [ "${1:-}" = "--inside" ]; then
     app="$2"
@@ -185,7 +181,6 @@ EOF
     exit 0
 fi
 
-source "$(dirname "${BASH_SOURCE[0]}")/standalone-harness.sh"
 bc_harness_start "$@" jackd jack_wait jack_lsp jack_connect jack_disconnect jack_rec jack_simple_client python3
 
 # JACK as the device type, the server's own ports as the device.
