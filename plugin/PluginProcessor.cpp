@@ -5,6 +5,7 @@
 #include "../editor/PluginEditor.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -25,10 +26,14 @@ BrindlecrestAudioProcessor::BrindlecrestAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // The parameters are created in their fixed order, then handed to the
+    // base class in groups that follow that order (see groupParameters).
+    std::vector<std::unique_ptr<juce::AudioProcessorParameter>> created;
+
     for (int p = 0; p < numPedals; ++p)
     {
         pedals[p].init (static_cast<Pedal_type> (p));
-        addPedalParameters (p);
+        addPedalParameters (p, created);
     }
 
     for (int s = 1; s <= numPedals; ++s)
@@ -36,17 +41,17 @@ BrindlecrestAudioProcessor::BrindlecrestAudioProcessor()
         const auto& pedal = pedals[s - 1];
         orderParams[s - 1] = new BcIntParameter (pedal.idPrefix + "ORDER" + juce::String (s),
                                                           pedal.displayName, 0, 5, s - 1);
-        addParameter (orderParams[s - 1]);
+        created.emplace_back (orderParams[s - 1]);
     }
 
-    addAmplifierParameters();
+    addAmplifierParameters (created);
+    groupParameters (std::move (created));
 
     addListener (this);
+    lastCreated = this;
 }
 
-
-
-void BrindlecrestAudioProcessor::addPedalParameters (int p)
+void BrindlecrestAudioProcessor::addPedalParameters (int p, std::vector<std::unique_ptr<juce::AudioProcessorParameter>>& created)
 {
     auto& pedal = pedals[p];
 
@@ -54,30 +59,30 @@ void BrindlecrestAudioProcessor::addPedalParameters (int p)
     {
         pedal.controls[j] = makeFloat (pedal.idPrefix + juce::String (100 * p + 101 + j), pedal.labels[j], 0.001f, 1.0f,
                                        0.5f);
-        addParameter (pedal.controls[j]);
+        created.emplace_back (pedal.controls[j]);
     }
 
     // The switch is created before the position although its number is higher.
     pedal.onOff = new BcBoolParameter (pedal.idPrefix + juce::String (100 * (p + 1) + 99), "On/Off", false);
-    addParameter (pedal.onOff);
+    created.emplace_back (pedal.onOff);
 
     pedal.isBefore = new BcBoolParameter (pedal.idPrefix + juce::String (100 * (p + 1) + 98), "IS_BEFORE",
                                                    pedal.beforeDefault);
-    addParameter (pedal.isBefore);
+    created.emplace_back (pedal.isBefore);
 }
 
-void BrindlecrestAudioProcessor::addAmplifierParameters()
+void BrindlecrestAudioProcessor::addAmplifierParameters (std::vector<std::unique_ptr<juce::AudioProcessorParameter>>& created)
 {
-    auto addFloat = [this] (const juce::String& id, const juce::String& name, float lo, float hi, float def,
-                            juce::AudioProcessorParameter::Category category
-                            = juce::AudioProcessorParameter::genericParameter) {
+    auto addFloat = [&created] (const juce::String& id, const juce::String& name, float lo, float hi, float def,
+                                juce::AudioProcessorParameter::Category category
+                                = juce::AudioProcessorParameter::genericParameter) {
         auto* param = makeFloat (id, name, lo, hi, def, category);
-        addParameter (param);
+        created.emplace_back (param);
         return param;
     };
-    auto addBool = [this] (const char* id, const char* name) {
+    auto addBool = [&created] (const char* id, const char* name) {
         auto* param = new BcBoolParameter (id, name, false);
-        addParameter (param);
+        created.emplace_back (param);
         return param;
     };
 
@@ -111,12 +116,65 @@ void BrindlecrestAudioProcessor::addAmplifierParameters()
     boost2 = addBool ("boost2", "Boost");
 
     cab = new BcIntParameter ("cab", "Cabinet", 1, 13, 8);
-    addParameter (cab);
+    created.emplace_back (cab);
 
     // The two meters are written by the plug-in; hosts show them as meters and
     // record no automation for them.
     levelIn = addFloat ("levelIn", "In", 0.0f, 100.0f, 0.0f, juce::AudioProcessorParameter::inputMeter);
     levelOut = addFloat ("levelOut", "Out", 0.0f, 100.0f, 0.0f, juce::AudioProcessorParameter::outputMeter);
+}
+
+void BrindlecrestAudioProcessor::groupParameters (std::vector<std::unique_ptr<juce::AudioProcessorParameter>> created)
+{
+    // Hosts that show groups (VST3 units, LV2 port groups) can then tell apart
+    // the parameters that share a name: "Tremolo: On/Off", "Drive channel:
+    // Boost". A group holds a run of consecutive parameters, so the order in
+    // which hosts number and automate them stays exactly as created. The
+    // amplifier's parameters alternate between the channels, so a name heads
+    // several runs.
+    struct Run
+    {
+        juce::String name;
+        int count;
+    };
+    std::vector<Run> runs;
+    for (const auto& pedal : pedals)
+        runs.push_back ({ pedal.displayName, pedal.nControls + 2 }); // controls, on/off, position
+    runs.push_back ({ "Pedal order", numPedals });
+    runs.insert (runs.end(), { { "Clean channel", 2 }, { "Drive channel", 2 } }); // pre-gains
+    for (int band = 0; band < 5; ++band)
+        runs.insert (runs.end(), { { "Clean equaliser", 1 }, { "Drive equaliser", 1 } });
+    runs.insert (runs.end(), { { "Master", 2 },         // volume, pedalboard
+                               { "Clean channel", 1 },  // volumeClean
+                               { "Drive channel", 1 },  // volumeDrive
+                               { "Master", 4 },         // presence, reverb, reverbType2, chanelDrive
+                               { "Clean channel", 1 },  // midboost1
+                               { "Drive channel", 1 },  // midboost2
+                               { "Master", 1 },         // hqReverb
+                               { "Clean channel", 1 },  // boost1
+                               { "Drive channel", 1 },  // boost2
+                               { "Master", 3 } });      // cab, levelIn, levelOut
+
+    std::map<juce::String, int> seen;
+    size_t next = 0;
+    for (const auto& run : runs)
+    {
+        const int occurrence = ++seen[run.name];
+        const auto id = groupSymbol (run.name) + (occurrence > 1 ? "_" + juce::String (occurrence) : juce::String());
+        auto group = std::make_unique<juce::AudioProcessorParameterGroup> (id, run.name, "|");
+        for (int i = 0; i < run.count && next < created.size(); ++i)
+            group->addChild (std::move (created[next++]));
+        addParameterGroup (std::move (group));
+    }
+    jassert (next == created.size() && (int) next == numParameters);
+}
+
+juce::String BrindlecrestAudioProcessor::groupSymbol (const juce::String& name)
+{
+    juce::String symbol;
+    for (auto c : name.toLowerCase())
+        symbol << (juce::CharacterFunctions::isLetterOrDigit (c) && c < 128 ? juce::String::charToString (c) : "_");
+    return symbol;
 }
 
 //==============================================================================
@@ -203,21 +261,6 @@ void BrindlecrestAudioProcessor::setStateInformation (const void* data, int size
 
         SavedState::restoreNormalised (*param, (float) v);
     }
-
-    announceValuesToLv2Host();
-}
-
-void BrindlecrestAudioProcessor::announceValuesToLv2Host()
-{
-    // An LV2 host learns parameter values only from what the plug-in reports
-    // after a block; values set without an announcement (a restored state,
-    // the defaults at instantiation) would stay unknown to it, and its
-    // generic controls would start from the wrong place. The other formats
-    // ask the plug-in for its values themselves.
-    if (wrapperType != wrapperType_LV2)
-        return;
-    for (auto* param : getParameters())
-        param->sendValueChangedMessageToListeners (param->getValue());
 }
 
 //==============================================================================
@@ -234,6 +277,13 @@ void BrindlecrestAudioProcessor::audioProcessorParameterChanged (juce::AudioProc
 }
 
 //==============================================================================
+thread_local BrindlecrestAudioProcessor* BrindlecrestAudioProcessor::lastCreated = nullptr;
+
+BrindlecrestAudioProcessor* BrindlecrestAudioProcessor::lastCreatedOnThisThread() noexcept
+{
+    return lastCreated;
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new BrindlecrestAudioProcessor();

@@ -14,6 +14,8 @@
 #include "../dsp/ValveStage.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 /** The amplifier: a mono guitar signal in, one or two identical channels out.
 
@@ -115,6 +117,16 @@ public:
     juce::AudioParameterInt* cab = nullptr;
     juce::AudioParameterFloat* levelIn = nullptr;
     juce::AudioParameterFloat* levelOut = nullptr;
+
+    /** The symbol of a parameter group's name: lower case, every character
+        other than a letter or digit replaced by '_' ("Clean channel" gives
+        "clean_channel"). Groups with the same name share it. */
+    static juce::String groupSymbol (const juce::String& name);
+
+    /** The processor constructed last on the calling thread. A format binding
+        that wraps the framework's entry point uses it to find the processor
+        the framework has just created for a new instance. */
+    static BrindlecrestAudioProcessor* lastCreatedOnThisThread() noexcept;
 
     /** Decodes a saved-state block (binary envelope around one XML element).
         Returns null for anything that is not a complete, well-formed document. */
@@ -234,9 +246,11 @@ private:
     int reverbBaseBlock() const noexcept;
 
     bool publishesProgramList() const noexcept;
-    void announceValuesToLv2Host();
-    void addPedalParameters (int pedalIndex);
-    void addAmplifierParameters();
+    void addPedalParameters (int pedalIndex, std::vector<std::unique_ptr<juce::AudioProcessorParameter>>& created);
+    void addAmplifierParameters (std::vector<std::unique_ptr<juce::AudioProcessorParameter>>& created);
+    void groupParameters (std::vector<std::unique_ptr<juce::AudioProcessorParameter>> created);
+
+    static thread_local BrindlecrestAudioProcessor* lastCreated;
 
     std::atomic<bool> prepared { false };
 

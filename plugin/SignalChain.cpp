@@ -95,6 +95,8 @@ BrindlecrestAudioProcessor::~BrindlecrestAudioProcessor()
     stopBackgroundWorker();
     meterNotifier.cancelPendingUpdate();
     removeListener (this);
+    if (lastCreated == this)
+        lastCreated = nullptr;
 }
 
 void BrindlecrestAudioProcessor::startBackgroundWorker()
@@ -345,8 +347,6 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
 
     prepared.store (true);
     startBackgroundWorker();
-
-    announceValuesToLv2Host();
 }
 
 void BrindlecrestAudioProcessor::releaseResources() {}

@@ -191,3 +191,49 @@ TEST (Parameters, BooleansSwitchAtOneHalf)
     static_cast<juce::AudioProcessorParameter*> (hq)->setValue (0.5f);
     EXPECT_TRUE (hq->get());
 }
+
+// Hosts that show groups (VST3 units, LV2 port groups) tell the parameters
+// that share a name apart by their group. The groups follow the parameter
+// order, so the flattened tree is the list hosts number and automate by.
+TEST (Parameters, GroupsNameEveryParameterUniquelyAndKeepTheOrder)
+{
+    auto processor = makeProcessor();
+    const auto& params = processor->getParameters();
+    const auto flattened = processor->getParameterTree().getParameters (true);
+    ASSERT_EQ (flattened.size(), params.size());
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_EQ (flattened[i], params[i]) << i;
+
+    auto expectedGroup = [] (const juce::String& id) -> juce::String {
+        for (const auto& [prefix, pedal] : { std::pair { "PEDAL_CHORUS", "Vibrato/Chorus" },
+                                             { "PEDAL_REVERB", "Digital reverb" },
+                                             { "PEDAL_TREMOLO", "Tremolo" },
+                                             { "PEDAL_Delay", "Delay" },
+                                             { "PEDAL_Compressor", "Compressor" } })
+            if (id.startsWith (prefix))
+                return id.contains ("ORDER") ? "Pedal order" : pedal;
+        if (id.startsWith ("cleanEQ") || id.startsWith ("driveEQ"))
+            return id.startsWith ("clean") ? "Clean equaliser" : "Drive equaliser";
+        for (const char* clean : { "preGainBody1", "preGainDetail1", "volumeClean", "midboost1", "boost1" })
+            if (id == clean)
+                return "Clean channel";
+        for (const char* drive : { "preGainBody2", "preGainDetail2", "volumeDrive", "midboost2", "boost2" })
+            if (id == drive)
+                return "Drive channel";
+        return "Master";
+    };
+
+    juce::StringArray shown;
+    for (auto* p : params)
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID;
+        const auto path = processor->getParameterTree().getGroupsForParameter (p);
+        ASSERT_EQ (path.size(), 1) << id;
+        EXPECT_EQ (path[0]->getName(), expectedGroup (id)) << id;
+        shown.add (path[0]->getName() + ": " + p->getName (100));
+    }
+    shown.removeDuplicates (false);
+    EXPECT_EQ (shown.size(), params.size());
+    EXPECT_TRUE (shown.contains ("Tremolo: On/Off"));
+    EXPECT_TRUE (shown.contains ("Drive channel: Boost"));
+}
