@@ -16,6 +16,7 @@ BC_PACKAGES=(
     libasound2-dev libjack-jackd2-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libsamplerate0-dev
+    liblilv-dev jalv
     xvfb xauth x11-apps x11-utils imagemagick
     jackd2
     python3

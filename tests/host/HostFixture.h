@@ -59,36 +59,36 @@ struct DeclaredParameter
 {
     juce::String id;
     double minimum = 0, maximum = 1, defaultValue = 0;
-    bool isParameter = false;
 };
 
-/** The 62 parameters from the built LV2 bundle's dsp.ttl, in order. */
+/** The 62 parameters from the built LV2 bundle's dsp.ttl (one control port
+    each, the meters as outputs), in order. */
 inline std::vector<DeclaredParameter> declaredParameters()
 {
     std::vector<DeclaredParameter> result;
     const auto ttl = juce::File (BC_LV2_PATH).getChildFile ("dsp.ttl").loadFileAsString();
-    for (const auto& block : juce::StringArray::fromTokens (ttl, "\n", ""))
+    const auto ports = juce::StringArray::fromTokens (ttl.fromFirstOccurrenceOf ("lv2:port [", false, false), "]", "");
+    for (const auto& port : ports)
     {
-        if (block.startsWith ("plug:") && ! block.containsChar (' '))
-            result.push_back ({ block.substring (5) });
-        else if (! result.empty() && block.trim().startsWith ("lv2:"))
+        if (! port.contains ("lv2:ControlPort") || port.contains ("lv2:designation"))
+            continue; // audio, events, and the latency, free-wheeling and enable ports
+        DeclaredParameter p;
+        for (const auto& line : juce::StringArray::fromLines (port))
         {
-            auto& p = result.back();
-            const auto words = juce::StringArray::fromTokens (block.trim(), " \t", "");
-            if (words.size() >= 2 && words[0] == "lv2:default")
+            const auto words = juce::StringArray::fromTokens (line.trim(), " \t", "\"");
+            if (words.size() < 2)
+                continue;
+            if (words[0] == "lv2:symbol")
+                p.id = words[1].unquoted();
+            else if (words[0] == "lv2:default")
                 p.defaultValue = words[1].getDoubleValue();
-            else if (words.size() >= 2 && words[0] == "lv2:minimum")
+            else if (words[0] == "lv2:minimum")
                 p.minimum = words[1].getDoubleValue();
-            else if (words.size() >= 2 && words[0] == "lv2:maximum")
+            else if (words[0] == "lv2:maximum")
                 p.maximum = words[1].getDoubleValue();
         }
-        if (block.trim() == "a lv2:Parameter ;" && ! result.empty())
-            result.back().isParameter = true;
-        if (block.startsWith ("<"))
-            break; // the plug-in's own description follows the parameters
+        result.push_back (p);
     }
-    result.erase (std::remove_if (result.begin(), result.end(), [] (const auto& p) { return ! p.isParameter; }),
-                  result.end());
     return result;
 }
 

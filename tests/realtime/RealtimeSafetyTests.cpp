@@ -1,128 +1,20 @@
 // processBlock must never touch the heap or take a lock: either can stall the
-// host's audio thread behind another thread. This executable interposes the
-// C allocation functions (which operator new uses) and the mutex functions,
-// and counts the calls made by the test's own thread while a probe is open.
-// The first test proves the probe sees both.
+// host's audio thread behind another thread. The probe (Probe.h) counts the
+// heap and lock calls made by the test's own thread while it is open. The
+// first test proves the probe sees both.
 
 #include "../plugin/ChainFixture.h"
+#include "Probe.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <dlfcn.h>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
 
-// AddressSanitizer brings its own allocator: memory it hands out (from
-// strdup, say) would reach the probe's free(), which passes it to the C
-// library's, and its interceptors bypass the probe's anyway. The probe cannot
-// work there, so a sanitizer build leaves the interposition out and skips
-// these tests, saying why; the ordinary build runs them.
-#if defined(__SANITIZE_ADDRESS__)
-    #define BC_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-    #if __has_feature(address_sanitizer)
-        #define BC_UNDER_ADDRESS_SANITIZER 1
-    #endif
-#endif
-#ifndef BC_UNDER_ADDRESS_SANITIZER
-    #define BC_UNDER_ADDRESS_SANITIZER 0
-#endif
-
-#define BC_SKIP_UNDER_ADDRESS_SANITIZER()                                                                          \
-    if (BC_UNDER_ADDRESS_SANITIZER)                                                                               \
-    GTEST_SKIP() << "the allocation probe cannot work under AddressSanitizer (its allocator bypasses the probe)"
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
-extern "C" void __libc_free (void*);
-
 namespace
 {
-thread_local bool counting = false;
-std::atomic<long> heapCalls { 0 };
-std::atomic<long> lockCalls { 0 };
-
-inline void countHeap()
-{
-    if (counting)
-        heapCalls.fetch_add (1, std::memory_order_relaxed);
-}
-
-template <typename Fn>
-Fn realFunction (const char* name)
-{
-    return reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
-}
-} // namespace
-
-#if ! BC_UNDER_ADDRESS_SANITIZER
-extern "C"
-{
-void* malloc (size_t n)
-{
-    countHeap();
-    return __libc_malloc (n);
-}
-
-void* calloc (size_t count, size_t n)
-{
-    countHeap();
-    return __libc_calloc (count, n);
-}
-
-void* realloc (void* p, size_t n)
-{
-    countHeap();
-    return __libc_realloc (p, n);
-}
-
-void* aligned_alloc (size_t alignment, size_t n)
-{
-    countHeap();
-    return __libc_memalign (alignment, n);
-}
-
-void free (void* p)
-{
-    if (p != nullptr)
-        countHeap();
-    __libc_free (p);
-}
-
-int pthread_mutex_lock (pthread_mutex_t* m)
-{
-    static auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
-    if (counting)
-        lockCalls.fetch_add (1, std::memory_order_relaxed);
-    return real (m);
-}
-
-int pthread_mutex_trylock (pthread_mutex_t* m)
-{
-    static auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
-    if (counting)
-        lockCalls.fetch_add (1, std::memory_order_relaxed);
-    return real (m);
-}
-}
-#endif
-
-namespace
-{
-/** Counts heap and lock calls of this thread while it is alive. */
-struct Probe
-{
-    long heapStart = heapCalls.load(), lockStart = lockCalls.load();
-    Probe() { counting = true; }
-    ~Probe() { counting = false; }
-    long heap() const { return heapCalls.load() - heapStart; }
-    long locks() const { return lockCalls.load() - lockStart; }
-};
+using bcprobe::Probe;
 
 /** One host block, made outside any probe. */
 struct Block

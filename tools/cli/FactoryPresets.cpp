@@ -3,6 +3,7 @@
 #include "ParameterSettings.h"
 #include "plugin/PluginProcessor.h"
 
+#include <charconv>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -100,6 +101,18 @@ juce::String vst3ComponentClassId()
     for (auto w : words)
         id << juce::String::toHexString ((juce::int64) w).paddedLeft ('0', 8).toUpperCase();
     return id;
+}
+
+/** The shortest decimal text that reads back as v, always with a decimal
+    point or an exponent, so that an LV2 host reads a floating-point value
+    (a bare "12" is an integer, which not every host converts). */
+juce::String floatText (float v)
+{
+    char text[32] {};
+    const auto result = std::to_chars (std::begin (text), std::end (text) - 1, v);
+    *result.ptr = 0;
+    const juce::String s (text);
+    return s.containsAnyOf (".e") ? s : s + ".0";
 }
 
 juce::String turtleString (const juce::String& s)
@@ -210,10 +223,17 @@ juce::String cli::lv2PresetUri (const FactoryPreset& preset)
     return juce::String (JucePlugin_LV2URI) + "/presets/" + preset.name;
 }
 
-juce::String cli::makeLv2PresetTtl (const FactoryPreset& preset, const juce::MemoryBlock& state)
+juce::String cli::makeLv2PresetTtl (const FactoryPreset& preset)
 {
-    // The state travels as the plug-in's own LV2 client stores it: the state
-    // block in the framework's text encoding, under the client's state key.
+    auto processor = std::make_unique<BrindlecrestAudioProcessor>();
+    applyFactoryPreset (*processor, preset);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    // Every input port's value, as a host restores it into its own controls,
+    // and the state block as the plug-in's LV2 client stores it (in the
+    // framework's text encoding, under the client's state key), which the
+    // plug-in restores from.
     const juce::String plugin (JucePlugin_LV2URI);
     juce::String ttl;
     ttl << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
@@ -225,6 +245,18 @@ juce::String cli::makeLv2PresetTtl (const FactoryPreset& preset, const juce::Mem
         << "\tlv2:appliesTo <" << plugin << "> ;\n"
         << "\trdfs:label " << turtleString (preset.title) << " ;\n"
         << "\trdfs:comment " << turtleString (preset.description) << " ;\n"
+        << "\tlv2:port";
+    juce::StringArray ports;
+    for (auto* param : processor->getParameters())
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (param);
+        if (p == nullptr || p->getCategory() == juce::AudioProcessorParameter::inputMeter
+            || p->getCategory() == juce::AudioProcessorParameter::outputMeter)
+            continue;
+        ports.add ("\t\tlv2:symbol " + turtleString (p->getParameterID()) + " ;\n\t\tpset:value "
+                   + floatText (p->convertFrom0to1 (p->getValue())) + " ;\n");
+    }
+    ttl << " [\n" << ports.joinIntoString ("\t] , [\n") << "\t] ;\n"
         << "\tstate:state [\n"
         << "\t\t<" << plugin << ":StateString> " << turtleString (state.toBase64Encoding()) << "\n"
         << "\t] .\n";
@@ -249,7 +281,7 @@ juce::String cli::installLv2Presets (const juce::File& bundle)
     juce::String error;
     for (const auto& p : factoryPresets())
     {
-        const auto ttl = makeLv2PresetTtl (p, factoryPresetState (p));
+        const auto ttl = makeLv2PresetTtl (p);
         const auto relative = "presets/" + p.name + ".ttl";
         if (! writeFile (bundle.getChildFile (relative), ttl.toRawUTF8(), ttl.getNumBytesAsUTF8(), error))
             return error;

@@ -47,8 +47,9 @@ juce::MemoryBlock makeFxp (const juce::MemoryBlock& state, const juce::String& p
 /** The URI an LV2 host knows the preset by. */
 juce::String lv2PresetUri (const FactoryPreset& preset);
 
-/** The LV2 description of one preset (a .ttl file). */
-juce::String makeLv2PresetTtl (const FactoryPreset& preset, const juce::MemoryBlock& state);
+/** The LV2 description of one preset (a .ttl file): the value of every
+    input port, and the state block. */
+juce::String makeLv2PresetTtl (const FactoryPreset& preset);
 
 /** Writes every preset's .ttl into BUNDLE/presets and lists them at the end
     of BUNDLE/manifest.ttl, replacing any earlier list. Returns an error or an

@@ -1,0 +1,493 @@
+// The built LV2 bundle in a small host of our own on the system's lilv, the
+// library LV2 hosts are built on: what the host reads in the description, the
+// values it shows and restores, reactivation, and the audio thread's calls.
+// The processor compiled into this executable is the reference for the
+// parameter list; the plug-in under test is the built library.
+
+#include "../realtime/Probe.h"
+#include "plugin/PluginProcessor.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/port-groups/port-groups.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const pluginUri = "https://quorvanex.example/plugins/brindlecrest";
+constexpr int numParameters = BrindlecrestAudioProcessor::numParameters;
+
+/** The world with our bundle loaded, and the URID map a host provides. */
+class Host
+{
+public:
+    Host()
+    {
+        auto* bundle = lilv_new_file_uri (world, nullptr, (std::string (BC_LV2_BUNDLE) + "/").c_str());
+        lilv_world_load_bundle (world, bundle);
+        lilv_node_free (bundle);
+        auto* uri = lilv_new_uri (world, pluginUri);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        lilv_node_free (uri);
+    }
+
+    ~Host()
+    {
+        nodes.clear();
+        lilv_world_free (world);
+    }
+
+    LV2_URID map (const char* uri)
+    {
+        for (size_t i = 0; i < uris.size(); ++i)
+            if (uris[i] == uri)
+                return (LV2_URID) (i + 1);
+        uris.emplace_back (uri);
+        return (LV2_URID) uris.size();
+    }
+
+    LilvNode* node (const char* uri) { return nodes.emplace_back (lilv_new_uri (world, uri), lilv_node_free).get(); }
+
+    LilvWorld* world = lilv_world_new();
+    const LilvPlugin* plugin = nullptr;
+    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Host*> (h)->map (uri); } };
+
+private:
+    std::vector<std::string> uris;
+    std::vector<std::unique_ptr<LilvNode, void (*) (LilvNode*)>> nodes;
+};
+
+/** One instance with every port connected, its control values kept here. */
+class Instance
+{
+public:
+    static constexpr int maxBlock = 512;
+
+    Instance (Host& h, double rate = 48000.0) : host (h)
+    {
+        const auto n = lilv_plugin_get_num_ports (host.plugin);
+        controls.assign (n, 0.0f);
+        std::vector<float> mins (n), maxs (n), defaults (n);
+        lilv_plugin_get_port_ranges_float (host.plugin, mins.data(), maxs.data(), defaults.data());
+        for (uint32_t i = 0; i < n; ++i)
+            controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+
+        blockLength = maxBlock;
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, host.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
+                       host.map (LV2_ATOM__Int), &blockLength };
+        const LV2_Feature* features[] = { &mapFeature, &boundedFeature, &optionsFeature, nullptr };
+        instance = lilv_plugin_instantiate (host.plugin, rate, features);
+        if (instance == nullptr)
+            return;
+
+        int outputs = 0;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (host.plugin, i);
+            const bool audio = lilv_port_is_a (host.plugin, port, host.node (LV2_CORE__AudioPort));
+            const bool input = lilv_port_is_a (host.plugin, port, host.node (LV2_CORE__InputPort));
+            if (lilv_port_is_a (host.plugin, port, host.node (LV2_ATOM__AtomPort)))
+                lilv_instance_connect_port (instance, i, events.data());
+            else if (! audio)
+                lilv_instance_connect_port (instance, i, &controls[i]);
+            else if (input)
+                lilv_instance_connect_port (instance, i, in.data());
+            else
+                lilv_instance_connect_port (instance, i, outputs++ == 0 ? out1.data() : out2.data());
+        }
+    }
+
+    ~Instance()
+    {
+        if (instance != nullptr)
+            lilv_instance_free (instance);
+    }
+
+    float& control (const char* symbol)
+    {
+        auto* sym = lilv_new_string (host.world, symbol);
+        const auto* port = lilv_plugin_get_port_by_symbol (host.plugin, sym);
+        lilv_node_free (sym);
+        EXPECT_NE (port, nullptr) << symbol;
+        static float nowhere = 0;
+        return port != nullptr ? controls[lilv_port_get_index (host.plugin, port)] : nowhere;
+    }
+
+    /** Runs the input through in blocks of `block` samples (at most
+        maxBlock); returns the first output channel. */
+    std::vector<float> play (const std::vector<float>& input, size_t block = maxBlock)
+    {
+        std::vector<float> result;
+        result.reserve (input.size());
+        forEachBlock (input, [&] (size_t n) { result.insert (result.end(), out1.begin(), out1.begin() + (long) n); }, block);
+        return result;
+    }
+
+    /** The same, keeping nothing: this touches no heap of its own. */
+    void feed (const std::vector<float>& input)
+    {
+        forEachBlock (input, [] (size_t) {});
+    }
+
+    /** The plug-in's own state, as it stores it for a host. */
+    juce::MemoryBlock savedState()
+    {
+        auto* iface = stateInterface();
+        juce::MemoryBlock block;
+        auto store = [] (LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t, uint32_t) {
+            static_cast<juce::MemoryBlock*> (h)->fromBase64Encoding (
+                juce::String::fromUTF8 (static_cast<const char*> (value), (int) size - 1));
+            return LV2_STATE_SUCCESS;
+        };
+        iface->save (lilv_instance_get_handle (instance), store, &block, 0, nullptr);
+        return block;
+    }
+
+    /** Sends, with the next block, a patch:Set of the parameter `id` (in its
+        own units), as hosts and scripts do for the parameters of the
+        framework's LV2 plug-ins. */
+    void sendPatchSet (const char* id, float value)
+    {
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &host.mapFeature);
+        lv2_atom_forge_set_buffer (&forge, events.data(), events.size());
+        LV2_Atom_Forge_Frame sequence, object;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &object, 0, host.map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, host.map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, host.map ((std::string (pluginUri) + ":" + id).c_str()));
+        lv2_atom_forge_key (&forge, host.map (LV2_PATCH__value));
+        lv2_atom_forge_float (&forge, value);
+        lv2_atom_forge_pop (&forge, &object);
+        lv2_atom_forge_pop (&forge, &sequence);
+    }
+
+    /** Restores a state block through the plug-in's state interface. */
+    void restore (const juce::MemoryBlock& block)
+    {
+        struct Source
+        {
+            std::string text;
+            LV2_URID stringType;
+        } source { block.toBase64Encoding().toStdString(), host.map (LV2_ATOM__String) };
+        auto retrieve = [] (LV2_State_Handle h, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+            auto* s = static_cast<Source*> (h);
+            *size = s->text.size() + 1;
+            *type = s->stringType;
+            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+            return s->text.c_str();
+        };
+        stateInterface()->restore (lilv_instance_get_handle (instance), retrieve, &source, 0, nullptr);
+    }
+
+    LilvInstance* instance = nullptr;
+
+private:
+    template <typename Fn>
+    void forEachBlock (const std::vector<float>& input, Fn&& afterRun, size_t block = maxBlock)
+    {
+        for (size_t start = 0; start < input.size(); start += block)
+        {
+            const auto n = std::min<size_t> (block, input.size() - start);
+            std::copy (input.begin() + (long) start, input.begin() + (long) (start + n), in.begin());
+            lilv_instance_run (instance, (uint32_t) n);
+            afterRun (n);
+            // The events were delivered; the next block has none.
+            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (events.data());
+            sequence->atom.type = host.map (LV2_ATOM__Sequence);
+            sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        }
+    }
+
+    const LV2_State_Interface* stateInterface()
+    {
+        return static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    }
+
+    Host& host;
+    std::vector<float> controls;
+    alignas (LV2_Atom) std::array<uint8_t, 4096> events {};
+    std::vector<float> in = std::vector<float> (maxBlock), out1 = std::vector<float> (maxBlock),
+                       out2 = std::vector<float> (maxBlock);
+    int32_t blockLength = maxBlock;
+    LV2_Options_Option options[2] {};
+    LV2_Feature mapFeature { LV2_URID__map, &host.mapFeature };
+    LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    LV2_Feature optionsFeature { LV2_OPTIONS__options, options };
+};
+
+/** The reference processor: the parameter list the bundle must describe. */
+BrindlecrestAudioProcessor& reference()
+{
+    static auto* processor = new BrindlecrestAudioProcessor(); // lives as long as the tests
+    return *processor;
+}
+
+/** A parameter's value in its own units, as a saved state holds it. */
+float valueInState (const juce::MemoryBlock& block, const juce::String& id)
+{
+    const auto xml = BrindlecrestAudioProcessor::parseStateBlock (block.getData(), (int) block.getSize());
+    if (xml == nullptr)
+        return std::nanf ("");
+    for (auto* p : reference().getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == id)
+            return ranged->convertFrom0to1 ((float) xml->getDoubleAttribute (id, std::nan ("")));
+    return std::nanf ("");
+}
+
+std::vector<float> noise (size_t n, float level, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> d (-level, level);
+    std::vector<float> x (n);
+    for (auto& v : x)
+        v = d (rng);
+    return x;
+}
+
+float peakOf (const std::vector<float>& x)
+{
+    float p = 0;
+    for (auto v : x)
+        p = std::max (p, std::abs (v));
+    return p;
+}
+} // namespace
+
+// Every parameter is a control port, in parameter order after the audio
+// ports, named and ranged as the parameter, in its group; the meters are
+// outputs; no event port asks the host for property messages.
+TEST (Lv2Bundle, DescribesEveryParameterAsAControlPort)
+{
+    Host host;
+    ASSERT_NE (host.plugin, nullptr) << BC_LV2_BUNDLE;
+    const auto& params = reference().getParameters();
+
+    ASSERT_EQ (lilv_plugin_get_num_ports (host.plugin), 3u + numParameters + 4u);
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (host.plugin, host.node (LV2_CORE__AudioPort), nullptr), 3u);
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (host.plugin, host.node (LV2_ATOM__AtomPort), nullptr), 1u);
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (host.plugin, host.node (LV2_ATOM__AtomPort),
+                                                   host.node (LV2_CORE__OutputPort), nullptr), 0u);
+    auto* properties = lilv_plugin_get_value (host.plugin, host.node (LV2_PATCH__writable));
+    EXPECT_EQ (lilv_nodes_size (properties), 0u);
+    lilv_nodes_free (properties);
+
+    std::vector<float> mins (lilv_plugin_get_num_ports (host.plugin)), maxs (mins.size()), defaults (mins.size());
+    lilv_plugin_get_port_ranges_float (host.plugin, mins.data(), maxs.data(), defaults.data());
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        const auto index = (uint32_t) (3 + i);
+        const auto* port = lilv_plugin_get_port_by_index (host.plugin, index);
+        SCOPED_TRACE (p->getParameterID().toStdString());
+        ASSERT_TRUE (lilv_port_is_a (host.plugin, port, host.node (LV2_CORE__ControlPort)));
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (host.plugin, port)), p->getParameterID().toRawUTF8());
+        auto* name = lilv_port_get_name (host.plugin, port);
+        EXPECT_STREQ (lilv_node_as_string (name), p->getName (1024).toRawUTF8());
+        lilv_node_free (name);
+
+        const bool meter = i >= numParameters - 2;
+        EXPECT_EQ (lilv_port_is_a (host.plugin, port, host.node (LV2_CORE__OutputPort)), meter);
+        EXPECT_EQ (defaults[index], p->convertFrom0to1 (p->getDefaultValue()));
+        EXPECT_EQ (mins[index], p->getNormalisableRange().start);
+        EXPECT_EQ (maxs[index], p->getNormalisableRange().end);
+        EXPECT_EQ (lilv_port_has_property (host.plugin, port, host.node (LV2_CORE__toggled)), p->isBoolean());
+
+        // The port's group is named as the parameter's group.
+        auto* groups = lilv_port_get_value (host.plugin, port, host.node (LV2_PORT_GROUPS__group));
+        ASSERT_EQ (lilv_nodes_size (groups), 1u);
+        auto* groupName = lilv_world_get (host.world, lilv_nodes_get_first (groups), host.node (LV2_CORE__name), nullptr);
+        const auto path = reference().getParameterTree().getGroupsForParameter (params[i]);
+        ASSERT_FALSE (path.isEmpty());
+        EXPECT_STREQ (lilv_node_as_string (groupName), path.getLast()->getName().toRawUTF8());
+        lilv_node_free (groupName);
+        lilv_nodes_free (groups);
+    }
+    EXPECT_EQ (defaults[3 + 59], 8.0f); // Cabinet
+    EXPECT_EQ (defaults[3 + 46], 0.5f); // Main Volume
+}
+
+// LV2 asks activate() to reset the instance: after deactivate() and
+// activate() it plays exactly as a new instance does, whatever echo, reverb
+// tail or meter reading the old one held.
+TEST (Lv2Instance, ReactivationStartsFromSilence)
+{
+    Host host;
+    auto setUp = [] (Instance& i) {
+        i.control ("freeWheeling") = 1.0f; // reverbs built at once, as in an export
+        i.control ("reverb") = 1.0f;
+        i.control ("hqReverb") = 1.0f;
+        i.control ("PEDAL_REVERB299") = 1.0f; // the reverb pedal, on
+        i.control ("PEDAL_REVERB203") = 1.0f;
+        i.control ("PEDAL_Delay499") = 1.0f;  // the delay, on, long and loud
+        i.control ("PEDAL_Delay403") = 0.9f;
+        i.control ("PEDAL_Delay401") = 1.0f;
+        lilv_instance_activate (i.instance);
+    };
+    const auto burst = noise (24000, 0.5f, 1);
+    std::vector<float> silence (48000, 0.0f), tone (9600);
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = 0.3f * std::sin (0.0575f * (float) n);
+
+    Instance reactivated (host), fresh (host), kept (host);
+    for (auto* i : { &reactivated, &fresh, &kept })
+    {
+        ASSERT_NE (i->instance, nullptr);
+        setUp (*i);
+    }
+    reactivated.play (burst);
+    kept.play (burst);
+    lilv_instance_deactivate (reactivated.instance);
+    lilv_instance_activate (reactivated.instance);
+
+    // Without the reset the tail is loud; with it, silence and then the same
+    // sound as a new instance, bit for bit.
+    EXPECT_GT (peakOf (kept.play (silence)), 0.01f);
+    const auto afterReactivation = reactivated.play (silence);
+    EXPECT_EQ (peakOf (afterReactivation), 0.0f);
+    EXPECT_EQ (afterReactivation, fresh.play (silence));
+    EXPECT_EQ (reactivated.play (tone), fresh.play (tone));
+    EXPECT_EQ (reactivated.control ("levelOut"), fresh.control ("levelOut"));
+}
+
+// A port's value reaches the processor with the next block; a restored state
+// stands until the host sets the port to something else; the meters come
+// back on their output ports.
+TEST (Lv2Instance, PortsReachTheProcessorAndMetersComeBack)
+{
+    Host host;
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+
+    plugin.control ("cab") = 3.0f;
+    plugin.control ("volume") = 0.25f;
+    plugin.control ("chanelDrive") = 1.0f;
+    plugin.play (noise (9600, 0.3f, 2));
+    auto state = plugin.savedState();
+    EXPECT_FLOAT_EQ (valueInState (state, "cab"), 3.0f);
+    EXPECT_FLOAT_EQ (valueInState (state, "volume"), 0.25f);
+    EXPECT_FLOAT_EQ (valueInState (state, "chanelDrive"), 1.0f);
+    EXPECT_GT (plugin.control ("levelIn"), 1.0f);
+    EXPECT_GT (plugin.control ("levelOut"), 1.0f);
+
+    // A state with cabinet 5, restored while the port still says 3.
+    auto& source = reference();
+    source.cab->setValueNotifyingHost (source.cab->convertTo0to1 (5.0f));
+    juce::MemoryBlock five;
+    source.getStateInformation (five);
+    source.cab->setValueNotifyingHost (source.cab->convertTo0to1 (8.0f));
+    plugin.restore (five);
+    plugin.play (noise (1024, 0.3f, 3));
+    EXPECT_FLOAT_EQ (valueInState (plugin.savedState(), "cab"), 5.0f);
+
+    plugin.control ("cab") = 4.0f;
+    plugin.play (noise (1024, 0.3f, 4));
+    EXPECT_FLOAT_EQ (valueInState (plugin.savedState(), "cab"), 4.0f);
+
+    // A patch:Set on the event port sets a parameter too.
+    plugin.sendPatchSet ("reverb", 0.5f);
+    plugin.play (noise (1024, 0.3f, 5));
+    EXPECT_FLOAT_EQ (valueInState (plugin.savedState(), "reverb"), 0.5f);
+}
+
+// Each factory preset, restored as a host restores it (its port values into
+// the host's controls, its state into the plug-in), leaves the plug-in
+// holding exactly the values the host shows.
+TEST (Lv2Presets, PortValuesAndStateAgree)
+{
+    Host host;
+    auto* presets = lilv_plugin_get_related (host.plugin, host.node (LV2_PRESETS__Preset));
+    EXPECT_EQ (lilv_nodes_size (presets), 12u);
+    LILV_FOREACH (nodes, it, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, it);
+        SCOPED_TRACE (lilv_node_as_string (preset));
+        lilv_world_load_resource (host.world, preset);
+        auto* state = lilv_state_new_from_world (host.world, &host.mapFeature, preset);
+        ASSERT_NE (state, nullptr);
+
+        Instance plugin (host);
+        ASSERT_NE (plugin.instance, nullptr);
+        lilv_instance_activate (plugin.instance);
+        // Every input port has a value, written as a floating-point number
+        // (a host that reads an integer as a float would get a tiny number).
+        struct Restore
+        {
+            Instance* plugin;
+            LV2_URID floatType;
+            int values = 0, floats = 0;
+        } restore { &plugin, host.map (LV2_ATOM__Float) };
+        auto setPort = [] (const char* symbol, void* data, const void* value, uint32_t size, uint32_t type) {
+            auto* r = static_cast<Restore*> (data);
+            ++r->values;
+            if (type == r->floatType && size == sizeof (float))
+            {
+                ++r->floats;
+                r->plugin->control (symbol) = *static_cast<const float*> (value);
+            }
+        };
+        lilv_state_restore (state, plugin.instance, setPort, &restore, 0, nullptr);
+        EXPECT_EQ (restore.values, numParameters - 2);
+        EXPECT_EQ (restore.floats, restore.values);
+        plugin.play (std::vector<float> (1024, 0.0f));
+
+        const auto saved = plugin.savedState();
+        for (auto* p : reference().getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            if (ranged->getCategory() != juce::AudioProcessorParameter::genericParameter)
+                continue;
+            const auto id = ranged->getParameterID();
+            EXPECT_NEAR (valueInState (saved, id), plugin.control (id.toRawUTF8()), 1e-6f) << id;
+        }
+        lilv_state_free (state);
+    }
+    lilv_nodes_free (presets);
+}
+
+// The audio thread's work: no heap call; the one lock per block is the
+// framework client's own callback lock (uncontended unless the host prepares
+// or restores the instance at the same time).
+TEST (Lv2Instance, RunNeitherAllocatesNorLocksMoreThanTheFramework)
+{
+    BC_SKIP_UNDER_ADDRESS_SANITIZER();
+    Host host;
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    const auto input = noise (Instance::maxBlock * 4, 0.3f, 5);
+    plugin.play (input);
+
+    long heap = 0, locks = 0, blocks = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        plugin.control ("cab") = (float) (2 + round % 12);
+        plugin.control ("reverbType2") = (float) (round % 2);
+        plugin.control ("PEDAL_Delay499") = (float) ((round / 2) % 2);
+        bcprobe::Probe probe;
+        plugin.feed (input);
+        heap += probe.heap();
+        locks += probe.locks();
+        blocks += 4;
+    }
+    EXPECT_EQ (heap, 0);
+    EXPECT_EQ (locks, blocks);
+}
