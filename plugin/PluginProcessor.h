@@ -253,6 +253,7 @@ private:
     static thread_local BrindlecrestAudioProcessor* lastCreated;
 
     std::atomic<bool> prepared { false };
+    bool lastBlockOffline = false; ///< Audio thread: whether the last block was rendered offline.
 
     // Reactions to parameter changes. The listener (any thread) and the block
     // start (audio thread) only record requests; see the class comment.

@@ -344,6 +344,7 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
     // converters between the host and the base rate).
     resetSignalState();
     resetMeters();
+    lastBlockOffline = isNonRealtime();
 
     prepared.store (true);
     startBackgroundWorker();
@@ -603,6 +604,18 @@ void BrindlecrestAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
     if (! prepared || numChannels == 0)
         return;
+
+    // An offline render (a host's export) starts from silence, whatever the
+    // host played before switching to it, as after a new preparation: what
+    // it renders then depends on the session alone, not on how many blocks
+    // the host ran between its last reset and the switch.
+    const bool offline = isNonRealtime();
+    if (offline && ! lastBlockOffline)
+    {
+        resetSignalState();
+        resetMeters();
+    }
+    lastBlockOffline = offline;
 
     applyPendingChanges();
 

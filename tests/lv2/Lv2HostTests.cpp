@@ -367,6 +367,31 @@ TEST (Lv2Instance, ReactivationStartsFromSilence)
     EXPECT_EQ (reactivated.control ("levelOut"), fresh.control ("levelOut"));
 }
 
+// A host exports by switching to free-wheeling after a variable number of
+// real-time blocks since its last reset (the wall clock decides how many).
+// The render starts from silence at the switch, so it is the same every time.
+TEST (Lv2Instance, AnExportDependsOnTheSessionAlone)
+{
+    Host host;
+    auto take = noise (9600, 0.4f, 6);
+    std::fill (take.begin(), take.begin() + 2400, 0.0f); // a little silence first
+    std::vector<std::vector<float>> renders;
+    for (int realtimeBlocks : { 1, 2, 3, 7 })
+    {
+        Instance plugin (host);
+        ASSERT_NE (plugin.instance, nullptr);
+        plugin.control ("reverb") = 0.35f;
+        plugin.control ("PEDAL_Delay499") = 1.0f;
+        lilv_instance_activate (plugin.instance);
+        plugin.play (noise (128 * (size_t) realtimeBlocks, 0.2f, 7), 128);
+        plugin.control ("freeWheeling") = 1.0f;
+        renders.push_back (plugin.play (take, 128));
+    }
+    for (size_t i = 1; i < renders.size(); ++i)
+        EXPECT_EQ (renders[i], renders[0]) << i;
+    EXPECT_GT (peakOf (renders[0]), 0.01f);
+}
+
 // A port's value reaches the processor with the next block; a restored state
 // stands until the host sets the port to something else; the meters come
 // back on their output ports.
