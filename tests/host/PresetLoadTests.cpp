@@ -33,6 +33,20 @@ void expectValues (juce::AudioPluginInstance& instance, const bchost::ExpectedPr
 {
     const auto params = bchost::declaredParameters();
     ASSERT_EQ (params.size(), preset.normalised.size());
+
+    // A VST3 controller tells the host to re-read its values after the
+    // restore call has returned, through the message loop.
+    auto allArrived = [&] {
+        for (size_t i = 0; i < params.size(); ++i)
+            if (auto* p = hostedParameter (instance, (int) i, params[i].id, byOrder);
+                p != nullptr && (byOrder || (params[i].id != "levelIn" && params[i].id != "levelOut"))
+                && std::abs (p->getValue() - preset.normalised[i]) > 1e-6f)
+                return false;
+        return true;
+    };
+    for (int wait = 0; wait < 100 && ! allArrived(); ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
     for (size_t i = 0; i < params.size(); ++i)
     {
         if (! byOrder && (params[i].id == "levelIn" || params[i].id == "levelOut"))
