@@ -81,20 +81,20 @@ std::vector<double> measurementFrequencies()
     input's level. */
 std::vector<double> measure (const PlotOptions& o, const juce::StringArray& extra, const std::vector<double>& freqs)
 {
-    auto p = cli::makeOfflineProcessor (2);
+    auto p = presets::makeOfflineProcessor (2);
     if (o.preset.isNotEmpty())
     {
-        const auto* preset = cli::findFactoryPreset (o.preset);
+        const auto* preset = presets::findFactoryPreset (o.preset);
         if (preset == nullptr)
             throw PlotError { "no factory preset named '" + o.preset + "' (see 'brindlecrest presets')" };
-        if (const auto error = cli::applyFactoryPreset (*p, *preset); error.isNotEmpty())
+        if (const auto error = presets::applyFactoryPreset (*p, *preset); error.isNotEmpty())
             throw PlotError { error };
     }
     for (const auto& s : o.settings)
-        if (const auto error = cli::applyParameterSetting (*p, s); error.isNotEmpty())
+        if (const auto error = presets::applyParameterSetting (*p, s); error.isNotEmpty())
             throw PlotError { error };
     for (const auto& s : extra)
-        if (const auto error = cli::applyParameterSetting (*p, s); error.isNotEmpty())
+        if (const auto error = presets::applyParameterSetting (*p, s); error.isNotEmpty())
             throw PlotError { error };
 
     constexpr int block = 512;
@@ -356,6 +356,7 @@ bool writeAtomically (const juce::File& file, const void* data, size_t size)
 int runPlot (const juce::StringArray& args)
 {
     using namespace cli;
+    using namespace presets;
     if (wantsHelp (args))
     {
         std::cout << usage;

@@ -22,6 +22,7 @@ const char* const usage =
 int runPresets (const juce::StringArray& args)
 {
     using namespace cli;
+    using namespace presets;
     if (wantsHelp (args))
     {
         std::cout << usage;

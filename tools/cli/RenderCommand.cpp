@@ -101,7 +101,7 @@ struct RenderError
     juce::String message;
 };
 
-using cli::parseNumber;
+using presets::parseNumber;
 
 RenderOptions parseOptions (const juce::StringArray& args)
 {
@@ -227,19 +227,19 @@ juce::File resolveOutput (const juce::String& argument)
 //==============================================================================
 void applySetting (BrindlecrestAudioProcessor& processor, const juce::String& setting)
 {
-    if (const auto error = cli::applyParameterSetting (processor, setting); error.isNotEmpty())
+    if (const auto error = presets::applyParameterSetting (processor, setting); error.isNotEmpty())
         throw RenderError { error };
 }
 
 /** Starts from a factory preset. */
 void applyPreset (BrindlecrestAudioProcessor& processor, const juce::String& name)
 {
-    if (const auto error = cli::presetSourceError(); error.isNotEmpty())
+    if (const auto error = presets::presetSourceError(); error.isNotEmpty())
         throw RenderError { error };
-    const auto* preset = cli::findFactoryPreset (name);
+    const auto* preset = presets::findFactoryPreset (name);
     if (preset == nullptr)
         throw RenderError { "no factory preset named '" + name + "' (see 'brindlecrest presets')" };
-    if (const auto error = cli::applyFactoryPreset (processor, *preset); error.isNotEmpty())
+    if (const auto error = presets::applyFactoryPreset (processor, *preset); error.isNotEmpty())
         throw RenderError { error };
 }
 
@@ -531,7 +531,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     }
 
     // The amplifier, set up as a host would: mono in, mono out, offline.
-    auto processor = cli::makeOfflineProcessor (1);
+    auto processor = presets::makeOfflineProcessor (1);
     if (options.preset.isNotEmpty())
         applyPreset (*processor, options.preset);
     if (options.stateFile.isNotEmpty())

@@ -398,7 +398,7 @@ juce::Image drawWindow (const SnapshotOptions& o, juce::String& error)
 {
     auto processor = std::make_unique<BrindlecrestAudioProcessor>();
     for (const auto& setting : o.settings)
-        if (error = cli::applyParameterSetting (*processor, setting); error.isNotEmpty())
+        if (error = presets::applyParameterSetting (*processor, setting); error.isNotEmpty())
             return {};
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-bool cli::parseNumber (const juce::String& text, double& value)
+bool presets::parseNumber (const juce::String& text, double& value)
 {
     const auto s = text.trim().toStdString();
     if (s.empty())
@@ -15,7 +15,7 @@ bool cli::parseNumber (const juce::String& text, double& value)
     return end != nullptr && *end == '\0' && std::isfinite (value);
 }
 
-juce::String cli::applyParameterSetting (BrindlecrestAudioProcessor& processor, const juce::String& setting)
+juce::String presets::applyParameterSetting (BrindlecrestAudioProcessor& processor, const juce::String& setting)
 {
     const int eq = setting.indexOfChar ('=');
     if (eq <= 0)
@@ -56,7 +56,7 @@ juce::String cli::applyParameterSetting (BrindlecrestAudioProcessor& processor, 
     return {};
 }
 
-std::unique_ptr<BrindlecrestAudioProcessor> cli::makeOfflineProcessor (int outputChannels)
+std::unique_ptr<BrindlecrestAudioProcessor> presets::makeOfflineProcessor (int outputChannels)
 {
     auto processor = std::make_unique<BrindlecrestAudioProcessor>();
     juce::AudioProcessor::BusesLayout layout;

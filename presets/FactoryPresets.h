@@ -6,10 +6,11 @@
 
 class BrindlecrestAudioProcessor;
 
-// The factory sounds: read from presets/factory.json (compiled into the tool)
-// and written out in every format a host or the tool itself loads.
+// The factory sounds: read from presets/factory.json (compiled in), applied to
+// a processor (the command-line tool, the Standalone app's menu) and written
+// out in every format a host or the tool itself loads.
 
-namespace cli
+namespace presets
 {
 /** One factory sound: a one-word name, a title for preset browsers, a short
     description, and the parameter settings that differ from the defaults, in
@@ -59,4 +60,4 @@ juce::String installLv2Presets (const juce::File& bundle);
 /** Writes DIR/vst3/TITLE.vstpreset, DIR/vst2/TITLE.fxp and DIR/state/NAME.state
     for every preset. Returns an error or an empty string. */
 juce::String exportFactoryPresets (const juce::File& dir);
-} // namespace cli
+} // namespace presets

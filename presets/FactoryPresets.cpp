@@ -33,9 +33,9 @@ bool isOneWord (const juce::String& name)
     return name.isNotEmpty() && name.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-") && ! name.startsWithChar ('-');
 }
 
-std::vector<cli::FactoryPreset> parseSource()
+std::vector<presets::FactoryPreset> parseSource()
 {
-    std::vector<cli::FactoryPreset> presets;
+    std::vector<presets::FactoryPreset> presets;
     juce::var root;
     const auto result = juce::JSON::parse (juce::String::fromUTF8 (bcFactoryPresetsJson), root);
     if (result.failed())
@@ -53,7 +53,7 @@ std::vector<cli::FactoryPreset> parseSource()
     auto probe = std::make_unique<BrindlecrestAudioProcessor>();
     for (const auto& entry : *list)
     {
-        cli::FactoryPreset p;
+        presets::FactoryPreset p;
         p.name = entry["name"].toString();
         p.title = entry["title"].toString();
         p.description = entry["description"].toString();
@@ -74,7 +74,7 @@ std::vector<cli::FactoryPreset> parseSource()
                 p.settings.add (property.name.toString() + "=" + settingText (property.value));
 
         // Every setting must be one the tool accepts.
-        if (const auto error = cli::applyFactoryPreset (*probe, p); error.isNotEmpty())
+        if (const auto error = presets::applyFactoryPreset (*probe, p); error.isNotEmpty())
         {
             sourceError = "presets/factory.json: preset '" + p.name + "': " + error;
             return {};
@@ -137,19 +137,19 @@ bool writeFile (const juce::File& file, const void* data, size_t size, juce::Str
 }
 } // namespace
 
-const std::vector<cli::FactoryPreset>& cli::factoryPresets()
+const std::vector<presets::FactoryPreset>& presets::factoryPresets()
 {
     static const std::vector<FactoryPreset> presets = parseSource();
     return presets;
 }
 
-juce::String cli::presetSourceError()
+juce::String presets::presetSourceError()
 {
     factoryPresets();
     return sourceError;
 }
 
-const cli::FactoryPreset* cli::findFactoryPreset (const juce::String& name)
+const presets::FactoryPreset* presets::findFactoryPreset (const juce::String& name)
 {
     for (const auto& p : factoryPresets())
         if (p.name == name)
@@ -157,7 +157,7 @@ const cli::FactoryPreset* cli::findFactoryPreset (const juce::String& name)
     return nullptr;
 }
 
-juce::String cli::applyFactoryPreset (BrindlecrestAudioProcessor& processor, const FactoryPreset& preset)
+juce::String presets::applyFactoryPreset (BrindlecrestAudioProcessor& processor, const FactoryPreset& preset)
 {
     for (auto* param : processor.getParameters())
         param->setValueNotifyingHost (param->getDefaultValue());
@@ -167,7 +167,7 @@ juce::String cli::applyFactoryPreset (BrindlecrestAudioProcessor& processor, con
     return {};
 }
 
-juce::MemoryBlock cli::factoryPresetState (const FactoryPreset& preset)
+juce::MemoryBlock presets::factoryPresetState (const FactoryPreset& preset)
 {
     auto processor = std::make_unique<BrindlecrestAudioProcessor>();
     applyFactoryPreset (*processor, preset);
@@ -176,7 +176,7 @@ juce::MemoryBlock cli::factoryPresetState (const FactoryPreset& preset)
     return state;
 }
 
-juce::MemoryBlock cli::makeVst3Preset (const juce::MemoryBlock& state)
+juce::MemoryBlock presets::makeVst3Preset (const juce::MemoryBlock& state)
 {
     // Header: "VST3", format version 1, the class ID in 32 ASCII characters,
     // the offset of the chunk list; then the component's state as the one
@@ -197,7 +197,7 @@ juce::MemoryBlock cli::makeVst3Preset (const juce::MemoryBlock& state)
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock cli::makeFxp (const juce::MemoryBlock& state, const juce::String& programName)
+juce::MemoryBlock presets::makeFxp (const juce::MemoryBlock& state, const juce::String& programName)
 {
     // A program file with an opaque chunk: "CcnK", the size of what follows,
     // "FPCh", format version 1, the plug-in's ID and version, one program, its
@@ -218,12 +218,12 @@ juce::MemoryBlock cli::makeFxp (const juce::MemoryBlock& state, const juce::Stri
     return out.getMemoryBlock();
 }
 
-juce::String cli::lv2PresetUri (const FactoryPreset& preset)
+juce::String presets::lv2PresetUri (const FactoryPreset& preset)
 {
     return juce::String (JucePlugin_LV2URI) + "/presets/" + preset.name;
 }
 
-juce::String cli::makeLv2PresetTtl (const FactoryPreset& preset)
+juce::String presets::makeLv2PresetTtl (const FactoryPreset& preset)
 {
     auto processor = std::make_unique<BrindlecrestAudioProcessor>();
     applyFactoryPreset (*processor, preset);
@@ -263,7 +263,7 @@ juce::String cli::makeLv2PresetTtl (const FactoryPreset& preset)
     return ttl;
 }
 
-juce::String cli::installLv2Presets (const juce::File& bundle)
+juce::String presets::installLv2Presets (const juce::File& bundle)
 {
     if (const auto error = presetSourceError(); error.isNotEmpty())
         return error;
@@ -295,7 +295,7 @@ juce::String cli::installLv2Presets (const juce::File& bundle)
     return {};
 }
 
-juce::String cli::exportFactoryPresets (const juce::File& dir)
+juce::String presets::exportFactoryPresets (const juce::File& dir)
 {
     if (const auto error = presetSourceError(); error.isNotEmpty())
         return error;

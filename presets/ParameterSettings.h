@@ -6,7 +6,7 @@
 
 class BrindlecrestAudioProcessor;
 
-namespace cli
+namespace presets
 {
 /** Reads a whole decimal number; false for anything else (trailing text,
     nothing at all, infinities). */
@@ -21,4 +21,4 @@ juce::String applyParameterSetting (BrindlecrestAudioProcessor& processor, const
     output channels, non-real-time (reverb changes are built at once, so
     renders repeat exactly). */
 std::unique_ptr<BrindlecrestAudioProcessor> makeOfflineProcessor (int outputChannels);
-} // namespace cli
+} // namespace presets
