@@ -1,9 +1,11 @@
 // The Standalone application: the plug-in in a window of its own, playing
 // through ALSA or JACK, ready for a guitar. Its input is live when it opens
 // (the framework's own app starts muted), a bar across the top says so when
-// there is no input to play, and the audio device, the window's place and
-// the amplifier's settings are kept in ~/.config/Brindlecrest.settings
-// between runs.
+// there is no input to play and what to do about it, the factory sounds are
+// in its Options menu, and the audio device, the window's place and the
+// amplifier's settings are kept in ~/.config/Brindlecrest.settings between
+// runs. What the sound libraries print on their own is kept quiet unless
+// the app is started with --verbose (or BRINDLECREST_VERBOSE=1).
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -12,8 +14,15 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "FactoryPresets.h"
+#include "PluginProcessor.h"
+
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+
 #include <atomic>
 #include <csignal>
+#include <cstdarg>
 #include <iostream>
 
 namespace
@@ -27,6 +36,112 @@ extern "C" void onQuitSignal (int)
     quitRequested.store (true);
 }
 
+extern "C" void quietAlsa (const char*, int, const char*, int, const char*, ...) {}
+extern "C" void quietJack (const char*) {}
+
+/** Keeps what ALSA and the JACK library print on their own (a JACK server
+    that is not running, say, is reported in eight lines) off the terminal;
+    the app says in its own words what is missing. */
+void quietenSoundLibraries()
+{
+    snd_lib_error_set_handler (quietAlsa);
+    // The JACK library is loaded when the app looks for a server; loading it
+    // here first gives the same library, whose messages then go nowhere.
+    if (void* jack = dlopen ("libjack.so.0", RTLD_LAZY))
+        for (const char* setter : { "jack_set_error_function", "jack_set_info_function" })
+            if (auto* set = reinterpret_cast<void (*) (void (*) (const char*))> (dlsym (jack, setter)))
+                set (quietJack);
+}
+
+/** Why no audio device is open, and what to do, from what the machine has. */
+juce::String whyNoDevice (juce::AudioDeviceManager& devices)
+{
+    bool alsaFound = false, jackFound = false;
+    for (auto* type : devices.getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+        const bool any = ! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty();
+        if (type->getTypeName() == "ALSA")
+            alsaFound = any;
+        else if (type->getTypeName() == "JACK")
+            jackFound = any;
+    }
+    if (! alsaFound && ! jackFound)
+        return "No audio device: no ALSA sound card and no JACK server were found. "
+               "Connect an interface or start JACK, then pick it in Audio settings.";
+    if (alsaFound)
+        return "No audio device: an ALSA sound card is there, but none is chosen or it would not open. "
+               "Pick one in Audio settings.";
+    return "No audio device: a JACK server is running, but it is not chosen. Pick JACK in Audio settings.";
+}
+
+/** The audio settings: the device and its channels, and whether the input is
+    muted; no MIDI, which the amplifier does not take. */
+class AudioSettings : public juce::Component
+{
+public:
+    AudioSettings (juce::StandalonePluginHolder& holder, int maxInputs, int maxOutputs)
+        : selector (holder.deviceManager, 0, maxInputs, 0, maxOutputs, false, false, true, false),
+          mute ("Mute audio input (if the amplifier's output feeds back into its input)")
+    {
+        mute.setClickingTogglesState (true);
+        mute.getToggleStateValue().referTo (holder.getMuteInputValue());
+        addAndMakeVisible (selector);
+        addAndMakeVisible (mute);
+        setSize (500, 0);
+        fitToSelector();
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    }
+
+    void resized() override
+    {
+        auto r = getLocalBounds();
+        mute.setBounds (r.removeFromTop (selector.getItemHeight()).reduced (16, 0));
+        const juce::ScopedValueSetter<bool> scope (resizing, true);
+        selector.setBounds (r.withTrimmedTop (selector.getItemHeight() / 2));
+    }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (! resizing && child == &selector)
+            fitToSelector();
+    }
+
+private:
+    void fitToSelector()
+    {
+        const int extra = selector.getItemHeight() + selector.getItemHeight() / 2;
+        setSize (getWidth(), selector.getHeight() + extra);
+    }
+
+    juce::AudioDeviceSelectorComponent selector;
+    juce::ToggleButton mute;
+    bool resizing = false;
+};
+
+void showAudioSettings (juce::StandalonePluginHolder& holder)
+{
+    auto* processor = holder.processor.get();
+    int maxInputs = 0, maxOutputs = 0;
+    if (auto* bus = processor != nullptr ? processor->getBus (true, 0) : nullptr)
+        maxInputs = bus->getDefaultLayout().size();
+    if (auto* bus = processor != nullptr ? processor->getBus (false, 0) : nullptr)
+        maxOutputs = bus->getDefaultLayout().size();
+
+    juce::DialogWindow::LaunchOptions o;
+    o.content.setOwned (new AudioSettings (holder, maxInputs, maxOutputs));
+    o.dialogTitle = "Audio Settings";
+    o.dialogBackgroundColour = o.content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    o.escapeKeyTriggersCloseButton = true;
+    o.useNativeTitleBar = true;
+    o.resizable = false;
+    o.launchAsync();
+}
+
 /** The bar above the editor: why nothing can be heard, and a way to fix it. */
 class InputNotice : public juce::Component
 {
@@ -36,7 +151,8 @@ public:
     explicit InputNotice (std::function<void()> openSettings)
     {
         message.setColour (juce::Label::textColourId, juce::Colour (0xfff0e4c4));
-        message.setFont (juce::Font (15.0f, juce::Font::bold));
+        message.setFont (juce::Font (14.0f, juce::Font::bold));
+        message.setMinimumHorizontalScale (0.7f);
         settings.onClick = std::move (openSettings);
         addAndMakeVisible (message);
         addAndMakeVisible (settings);
@@ -61,7 +177,7 @@ public:
 
 private:
     juce::Label message;
-    juce::TextButton settings { "Audio settings..." };
+    juce::TextButton settings { "Audio Settings..." };
 };
 
 /** The editor, with the notice above it when there is something to say. */
@@ -69,13 +185,16 @@ class MainContent : public juce::Component, private juce::Timer
 {
 public:
     explicit MainContent (juce::StandalonePluginHolder& h)
-        : holder (h), notice ([&h] { h.showAudioSettingsDialog(); })
+        : holder (h), notice ([&h] { showAudioSettings (h); })
     {
         auto* processor = holder.processor.get();
         editor.reset (processor->hasEditor() ? processor->createEditorIfNeeded()
                                              : new juce::GenericAudioProcessorEditor (*processor));
         addAndMakeVisible (editor.get());
         addChildComponent (notice);
+        // The window takes the editor's size from the start, with or without
+        // a notice to show.
+        setSize (editor->getWidth(), editor->getHeight());
         update();
         startTimer (500);
     }
@@ -97,11 +216,22 @@ public:
     }
 
 private:
-    juce::String whatIsMissing() const
+    juce::String whatIsMissing()
     {
         auto* device = holder.deviceManager.getCurrentAudioDevice();
         if (device == nullptr)
-            return "No audio device is open: choose one to play through.";
+        {
+            // Looking for devices takes a moment: the reason is renewed every
+            // few seconds while there is none.
+            const auto now = juce::Time::getMillisecondCounter();
+            if (noDeviceReason.isEmpty() || now - noDeviceReasonTime > 5000)
+            {
+                noDeviceReason = whyNoDevice (holder.deviceManager);
+                noDeviceReasonTime = now;
+            }
+            return noDeviceReason;
+        }
+        noDeviceReason = {};
         if (device->getActiveInputChannels().isZero())
             return "No audio input: " + device->getName() + " has no input channel for the guitar. Choose an input.";
         if ((bool) holder.getMuteInputValue().getValue())
@@ -151,6 +281,8 @@ private:
     juce::String shownText; ///< What the notice says; empty while it is hidden.
     juce::String pending;   ///< A new problem seen by the last check, not yet shown.
     bool started = false;
+    juce::String noDeviceReason;       ///< Why no device is open, as last found out.
+    juce::uint32 noDeviceReasonTime = 0;
 };
 
 /** The main window: the content above, an Options menu in the title bar. */
@@ -178,9 +310,19 @@ public:
         setContentOwned (new MainContent (*holder), true);
         setResizable (false, false);
 
-        const int x = settings->getIntValue ("windowX", -1), y = settings->getIntValue ("windowY", -1);
-        if (x >= 0 && y >= 0)
-            setTopLeftPosition (x, y);
+        // The place of the last run, if the window fits there on a display
+        // that is connected now; otherwise the middle of the main display.
+        const juce::Rectangle<int> saved (settings->getIntValue ("windowX"), settings->getIntValue ("windowY"),
+                                          getWidth(), getHeight());
+        bool fits = settings->containsKey ("windowX") && settings->containsKey ("windowY");
+        if (fits)
+        {
+            fits = false;
+            for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+                fits = fits || display.userArea.contains (saved);
+        }
+        if (fits)
+            setTopLeftPosition (saved.getX(), saved.getY());
         else
             centreWithSize (getWidth(), getHeight());
     }
@@ -216,8 +358,16 @@ public:
 private:
     void showOptions()
     {
+        constexpr int firstSound = 100;
+        juce::PopupMenu sounds;
+        const auto& factory = presets::factoryPresets();
+        for (size_t i = 0; i < factory.size(); ++i)
+            sounds.addItem (firstSound + (int) i, factory[i].title, true, factory[i].title == lastSound);
+
         juce::PopupMenu menu;
-        menu.addItem (1, "Audio/MIDI Settings...");
+        menu.addItem (1, "Audio Settings...");
+        menu.addSeparator();
+        menu.addSubMenu ("Factory sounds", sounds, ! factory.empty());
         menu.addSeparator();
         menu.addItem (2, "Save current state...");
         menu.addItem (3, "Load a saved state...");
@@ -225,14 +375,25 @@ private:
         menu.addItem (4, "Reset to default state");
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (options), [this] (int result) {
             if (result == 1)
-                holder->showAudioSettingsDialog();
+                showAudioSettings (*holder);
             else if (result == 2)
                 holder->askUserToSaveState();
             else if (result == 3)
                 holder->askUserToLoadState();
             else if (result == 4)
                 resetToDefaults();
+            else if (result >= firstSound && result - firstSound < (int) presets::factoryPresets().size())
+                loadSound (presets::factoryPresets()[(size_t) (result - firstSound)]);
         });
+    }
+
+    /** A factory sound, as the window's own controls would set it: every
+        parameter to its default, then the sound's settings. */
+    void loadSound (const presets::FactoryPreset& sound)
+    {
+        if (auto* processor = dynamic_cast<BrindlecrestAudioProcessor*> (holder->processor.get()))
+            if (presets::applyFactoryPreset (*processor, sound).isEmpty())
+                lastSound = sound.title;
     }
 
     void resetToDefaults()
@@ -249,6 +410,7 @@ private:
 
     std::unique_ptr<juce::StandalonePluginHolder> holder;
     juce::TextButton options { "Options" };
+    juce::String lastSound; ///< The title of the factory sound loaded last.
 };
 
 class StandaloneApp : public juce::JUCEApplication, private juce::Timer
@@ -267,8 +429,11 @@ public:
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise (const juce::String&) override
+    void initialise (const juce::String& commandLine) override
     {
+        if (! commandLine.contains ("--verbose") && juce::SystemStats::getEnvironmentVariable ("BRINDLECREST_VERBOSE", {}).isEmpty())
+            quietenSoundLibraries();
+
         window = std::make_unique<MainWindow> (properties.getUserSettings());
         window->setVisible (true);
 

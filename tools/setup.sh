@@ -17,7 +17,7 @@ BC_PACKAGES=(
     libpng-dev libjpeg-dev zlib1g-dev
     libsamplerate0-dev
     liblilv-dev jalv
-    xvfb xauth x11-apps x11-utils imagemagick
+    xvfb xauth x11-apps x11-utils xdotool imagemagick
     jackd2
     python3
     fonts-urw-base35

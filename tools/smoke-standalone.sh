@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the Standalone app under a virtual X display, waits for its window,
-# takes a screenshot and checks that the editor is drawn in it, then closes
-# the app.
+# takes a screenshot and checks that the editor is drawn in it and that the
+# window is on the screen (its saved place is off it), loads a factory sound
+# from the Options menu, then closes the app and checks that the sound's
+# settings were kept.
 #
 #   tools/smoke-standalone.sh BUILD_DIR
 #
@@ -70,6 +72,9 @@ if [ "${1:-}" = "--inside" ]; then
     wx="$(field 'Absolute upper-left X')"
     wy="$(field 'Absolute upper-left Y')"
     [ -n "$wx" ] && [ -n "$wy" ] || fail "cannot read the window's position"
+    # The saved place is off the 1600x1000 screen: the window is centred.
+    [ "$wx" -ge 0 ] && [ "$wy" -ge 0 ] && [ $((wx + ww)) -le 1600 ] && [ $((wy + wh)) -le 1000 ] \
+        || fail "the window is not on the screen: ${ww}x${wh} at $wx,$wy"
 
     # The editor fills the bottom of the window, inside an equal border.
     border=$(((ww - 1300) / 2))
@@ -111,12 +116,39 @@ if [ "${1:-}" = "--inside" ]; then
     done
     [ -z "$verdict" ] || fail "$verdict"
 
-    # With no audio device, the app says so (on the bar above the editor, and
-    # on its standard error).
-    grep -q "No audio device is open" "$work/app.log" || fail "the app did not say that no audio device is open"
+    # With no audio device, the app says so and why (on the bar above the
+    # editor, and on its standard error); what the sound libraries print on
+    # their own stays quiet.
+    grep -q "No audio device: no ALSA sound card and no JACK server" "$work/app.log" \
+        || fail "the app did not say that and why no audio device is open: $(head -n 1 "$work/app.log")"
+    grep -q -i "jack server is not running\|Cannot connect to server" "$work/app.log" \
+        && fail "the JACK library's messages reached the terminal: $(head -n 1 "$work/app.log")"
 
+    # A factory sound from the Options menu (in the title bar), by keyboard:
+    # the second item opens the sounds, the fourth of which is Classic Crunch.
+    xdotool mousemove $((wx + 40)) $((wy + 12)) click 1
+    sleep 1
+    for k in Down Down Right Down Down Down Return; do
+        xdotool key "$k"
+        sleep 0.3
+    done
+    sleep 1
     stop_app
     trap - EXIT
+    # The app keeps the amplifier's settings when it ends: Classic Crunch's
+    # cabinet (12 of 1 to 13) and drive channel body gain (0.25).
+    python3 - "$HOME/.config/Brindlecrest.settings" <<'PY' || fail "the factory sound was not loaded from the Options menu"
+import re, sys
+text = open(sys.argv[1]).read()
+size, chars = re.search(r'filterState" val="([0-9]+)\.([^"]*)"', text).groups()
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = 0
+for i, c in enumerate(chars):
+    bits |= table.index(c) << (6 * i)
+state = (bits & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")[8:].decode()
+values = dict(re.findall(r'(\w+)="([^"]*)"', state))
+sys.exit(0 if abs(float(values["cab"]) - 11 / 12) < 1e-6 and abs(float(values["preGainBody2"]) - 0.24 / 0.99) < 1e-6 else 1)
+PY
     extra=""
     [ -n "$reference" ] && extra=", RMSE $difference against the offscreen drawing"
     echo "$me: ok: window ${ww}x${wh}, editor area $colours colours, standard deviation $deviation$extra"
@@ -126,10 +158,11 @@ fi
 # ---------------------------------------------------------------------------
 # Outside: check the inputs, prepare a home folder, run the inside part under
 # xvfb-run in a process group of its own, and clean up.
-bc_harness_start "$@" xwininfo import convert compare
+bc_harness_start "$@" xwininfo import convert compare xdotool python3
 
-# No audio device at all, the window in the top left corner, input muted by
-# an earlier run (the app opens with it live all the same).
+# No audio device at all, the window saved at a place off the screen (a
+# display that is no longer connected), input muted by an earlier run (the
+# app opens with it live all the same).
 cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -137,7 +170,7 @@ cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
     <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="" audioInputDeviceName=""/>
   </VALUE>
   <VALUE name="shouldMuteInput" val="1"/>
-  <VALUE name="windowX" val="0"/>
+  <VALUE name="windowX" val="2101"/>
   <VALUE name="windowY" val="0"/>
 </PROPERTIES>
 EOF

@@ -4,7 +4,8 @@
 #
 # 1. a JACK server with its dummy driver (no sound card needed), 48 kHz;
 # 2. the app under a virtual display, with a settings file that names JACK
-#    as its device type and nothing else, so its input must be live;
+#    as its device type and nothing else, so its input must be live; its
+#    window opens whole, at the place its settings keep;
 # 3. a tone source (jack_simple_client: 240 Hz on its first output) wired to
 #    the app's input, and jack_rec recording the tone and the app's output;
 # 4. the recording analysed: the output carries the tone's fundamental well
@@ -97,6 +98,24 @@ if [ "${1:-}" = "--inside" ]; then
     done
     [ -n "$in_port" ] && [ -n "$out_port" ] || fail "the app made no JACK input and output ports within 20 s: $(jack_lsp 2>/dev/null | tr '\n' ' ')"
 
+    # The window opens whole with a JACK server running too, where its last
+    # run left it (the top left corner, on the screen).
+    size=""
+    deadline=$((SECONDS + 10))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        id="$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Brindlecrest\":" { print $1; exit }')"
+        if [ -n "$id" ]; then
+            size="$(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h, x, y }')"
+            read -r ww wh wx wy <<<"$size"
+            [ "${ww:-0}" -ge 1300 ] && [ "${wh:-0}" -ge 730 ] && break
+        fi
+        sleep 0.2
+    done
+    read -r ww wh wx wy <<<"${size:-0 0 0 0}"
+    [ "${ww:-0}" -ge 1300 ] && [ "${wh:-0}" -ge 730 ] || fail "with JACK running the window stayed ${ww}x${wh}"
+    [ "${wx:-1}" -eq 0 ] && [ "${wy:-1}" -eq 0 ] || fail "the window left its saved place on the screen: it is at $wx,$wy"
+
     # The tone, wired to the app's input alone.
     jack_simple_client >"$work/tone.log" 2>&1 &
     pids+=($!)
@@ -181,7 +200,7 @@ EOF
     exit 0
 fi
 
-bc_harness_start "$@" jackd jack_wait jack_lsp jack_connect jack_disconnect jack_rec jack_simple_client python3
+bc_harness_start "$@" jackd jack_wait jack_lsp jack_connect jack_disconnect jack_rec jack_simple_client python3 xwininfo
 
 # JACK as the device type, the server's own ports as the device.
 cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
