@@ -158,6 +158,9 @@ def main():
     BUNDLE = os.path.abspath(sys.argv[1])
     with open(sys.argv[2]) as f:
         PRESETS = json.load(f)["presets"]
+    if os.environ.get("BC_SKIP_REASON"):
+        print("jalv_test: skipped: %s" % os.environ["BC_SKIP_REASON"])
+        return 77
     for tool in ("jalv", "jackd", "jack_wait", "timeout"):
         if shutil.which(tool) is None:
             print("jalv_test: skipped: '%s' is not installed (tools/setup.sh installs it)" % tool)
