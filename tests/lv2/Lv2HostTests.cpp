@@ -4,6 +4,7 @@
 // The processor compiled into this executable is the reference for the
 // parameter list; the plug-in under test is the built library.
 
+#include "../dsp/Reference.h"
 #include "../realtime/Probe.h"
 #include "plugin/PluginProcessor.h"
 
@@ -24,7 +25,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -252,14 +252,9 @@ float valueInState (const juce::MemoryBlock& block, const juce::String& id)
     return std::nanf ("");
 }
 
-std::vector<float> noise (size_t n, float level, unsigned seed)
+std::vector<float> noise (size_t n, float level, uint32_t seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-level, level);
-    std::vector<float> x (n);
-    for (auto& v : x)
-        v = d (rng);
-    return x;
+    return ref::noise (n, seed, level);
 }
 
 float peakOf (const std::vector<float>& x)
