@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 // The SDK's interfaces have no virtual destructor by design: an object goes
@@ -91,11 +92,10 @@ public:
     {
         if (--restoring == 0 && pending.load() != 0)
         {
-            addRef(); // released by the message
-            juce::MessageManager::callAsync ([this] {
-                deliverPending();
-                release();
-            });
+            // The message holds a reference until it has run or is dropped.
+            addRef();
+            const std::shared_ptr<Handler> self (this, [] (Handler* h) { h->release(); });
+            juce::MessageManager::callAsync ([self] { self->deliverPending(); });
         }
     }
 
@@ -270,11 +270,14 @@ private:
     template <typename Call>
     tresult restore (Call&& call)
     {
-        if (handler != nullptr)
-            handler->beginRestore();
+        auto* h = handler;
+        if (h == nullptr)
+            return call();
+        h->addRef();
+        h->beginRestore();
         const auto result = call();
-        if (handler != nullptr)
-            handler->endRestore();
+        h->endRestore();
+        h->release();
         return result;
     }
 
