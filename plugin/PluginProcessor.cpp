@@ -239,9 +239,14 @@ std::unique_ptr<juce::XmlElement> BrindlecrestAudioProcessor::parseStateBlock (c
 
 void BrindlecrestAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = parseStateBlock (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
-        return;
+    if (const auto xml = parseStateBlock (data, sizeInBytes))
+        restoreState (*xml);
+}
+
+bool BrindlecrestAudioProcessor::restoreState (const juce::XmlElement& xml)
+{
+    if (! xml.getTagName().equalsIgnoreCase (stateTag))
+        return false;
 
     for (auto* param : getParameters())
     {
@@ -249,18 +254,19 @@ void BrindlecrestAudioProcessor::setStateInformation (const void* data, int size
         if (withId == nullptr)
             continue;
 
-        if (! xml->hasAttribute (withId->paramID))
+        if (! xml.hasAttribute (withId->paramID))
             continue;
 
         // A damaged or hand-edited state must not put a value outside the
         // parameter's range, or a non-number, into the chain.
-        const auto number = SavedState::readNumber (xml->getStringAttribute (withId->paramID));
+        const auto number = SavedState::readNumber (xml.getStringAttribute (withId->paramID));
         if (! number.has_value() || ! std::isfinite (*number))
             continue;
         const double v = juce::jlimit (0.0, 1.0, *number);
 
         SavedState::restoreNormalised (*param, (float) v);
     }
+    return true;
 }
 
 //==============================================================================

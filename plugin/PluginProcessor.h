@@ -132,6 +132,12 @@ public:
         Returns null for anything that is not a complete, well-formed document. */
     static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 
+    /** Restores the parameters from a decoded state: each parameter named in
+        it takes its saved value (limited to its range; a value that is not a
+        finite number is skipped), the rest keep theirs. False, with nothing
+        changed, when the element is not a Brindlecrest state. */
+    bool restoreState (const juce::XmlElement& state);
+
     //==============================================================================
     // The DSP state. Public so that tests and benchmarks can look inside;
     // nothing else touches it.

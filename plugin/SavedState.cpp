@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 namespace SavedState
 {
@@ -246,6 +247,9 @@ std::unique_ptr<juce::XmlElement> parseElement (const char* text, size_t numByte
 
     auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (tag.data(), (int) tag.size()));
 
+    // Names seen so far, for the repeated-attribute check: a hash set, so
+    // that the check stays linear however many attributes come.
+    std::unordered_set<std::string> names;
     bool selfClosing = false;
     for (;;)
     {
@@ -264,6 +268,10 @@ std::unique_ptr<juce::XmlElement> parseElement (const char* text, size_t numByte
         const auto name = readName (c);
         if (name.empty())
             return reject ("malformed attribute");
+        if ((int) names.size() >= maxAttributes)
+            return reject ("far more attributes than a saved state has");
+        if (! names.insert (name).second)
+            return reject ("repeated attribute");
         c.skipWhitespace();
         if (! c.skip ("="))
             return reject ("attribute without a value");
@@ -294,8 +302,6 @@ std::unique_ptr<juce::XmlElement> parseElement (const char* text, size_t numByte
         }
 
         const auto id = juce::String::fromUTF8 (name.data(), (int) name.size());
-        if (element->hasAttribute (id))
-            return reject ("repeated attribute");
         element->setAttribute (id, juce::String::fromUTF8 (value.data(), (int) value.size()));
     }
 

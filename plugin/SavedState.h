@@ -22,13 +22,19 @@ namespace SavedState
     sequence, no surrogate, nothing above U+10FFFF. */
 bool isValidUtf8 (const char* text, size_t numBytes) noexcept;
 
+/** The most attributes a saved state may carry. Ours has one per parameter;
+    a document with far more is not a state of ours, and refusing it early
+    keeps every step of loading linear in the document's size. */
+constexpr int maxAttributes = 1024;
+
 /** Reads a document of one element with attributes and no child elements.
 
     The text ends at numBytes or at the first zero byte, whichever comes
     first. Accepted around the element: a byte-order mark, an XML declaration,
     comments and whitespace; inside it only whitespace. Anything else (child
     elements, text, a second element, a truncated document, invalid UTF-8, a
-    bad entity, a repeated attribute) gives null, and the reason in `error`
+    bad entity, a repeated attribute, more than maxAttributes attributes)
+    gives null, and the reason in `error`
     when that is given. */
 std::unique_ptr<juce::XmlElement> parseElement (const char* text, size_t numBytes, juce::String* error = nullptr);
 

@@ -3,6 +3,8 @@
 
 #include "ProcessorFixture.h"
 
+#include "plugin/SavedState.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -145,6 +147,15 @@ TEST (State, AcceptedAndRejectedEnvelopes)
     const juce::String doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
     const auto good = doc + "<BRINDLECRESTSETTINGS " + cab12 + "/>";
 
+    // A state of far more attributes than parameters: every name could be
+    // checked against every earlier one in quadratic time, so it is refused
+    // whole, however many of its attributes are real parameters.
+    juce::String crowded = "<BRINDLECRESTSETTINGS " + cab12;
+    for (int i = 1; i < SavedState::maxAttributes; ++i)
+        crowded << " a" << i << "=\"0\"";
+    const auto atTheLimit = crowded + "/>";
+    const auto overTheLimit = crowded + " one=\"more\"/>";
+
     auto wrongMagic = envelope (good);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
     auto truncatedHeader = envelope (good);
@@ -175,6 +186,8 @@ TEST (State, AcceptedAndRejectedEnvelopes)
         { "second element", envelope (good + "<BRINDLECRESTSETTINGS/>"), false },
         { "mismatched end tag", envelope (doc + "<BRINDLECRESTSETTINGS " + cab12 + "></BRINDLECREST>"), false },
         { "repeated attribute", envelope (doc + "<BRINDLECRESTSETTINGS " + cab12 + " " + cab12 + "/>"), false },
+        { "as many attributes as a state may have", envelope (atTheLimit), true },
+        { "one attribute more", envelope (overTheLimit), false },
         { "unknown entity", envelope (doc + "<BRINDLECRESTSETTINGS a=\"&nbsp;\" " + cab12 + "/>"), false },
         { "character reference to zero", envelope (doc + "<BRINDLECRESTSETTINGS a=\"&#0;\" " + cab12 + "/>"), false },
         { "unquoted value", envelope (doc + "<BRINDLECRESTSETTINGS cab=1/>"), false },
