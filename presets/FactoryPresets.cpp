@@ -120,20 +120,9 @@ juce::String turtleString (const juce::String& s)
     return "\"" + s.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
 }
 
-bool writeFile (const juce::File& file, const void* data, size_t size, juce::String& error)
+presets::OutputFile textFile (const juce::String& path, const juce::String& text)
 {
-    if (! file.getParentDirectory().createDirectory())
-    {
-        error = "cannot create folder " + file.getParentDirectory().getFullPathName();
-        return false;
-    }
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (data, size) || ! temp.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot write " + file.getFullPathName();
-        return false;
-    }
-    return true;
+    return { path, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) };
 }
 } // namespace
 
@@ -263,52 +252,38 @@ juce::String presets::makeLv2PresetTtl (const FactoryPreset& preset)
     return ttl;
 }
 
-juce::String presets::installLv2Presets (const juce::File& bundle)
+std::vector<presets::OutputFile> presets::lv2PresetFiles (const juce::String& existingManifest)
 {
-    if (const auto error = presetSourceError(); error.isNotEmpty())
-        return error;
-    const auto manifestFile = bundle.getChildFile ("manifest.ttl");
-    if (! manifestFile.existsAsFile())
-        return "no manifest.ttl in " + bundle.getFullPathName();
-
     // Whatever an earlier run listed goes; the plug-in's own part stays.
     const juce::String marker = "# Factory presets";
-    auto manifest = manifestFile.loadFileAsString();
+    auto manifest = existingManifest;
     if (manifest.contains (marker))
         manifest = manifest.upToFirstOccurrenceOf (marker, false, false);
     manifest = manifest.trimEnd() + "\n\n" + marker + " (written by 'brindlecrest presets --lv2-bundle')\n\n";
 
-    juce::String error;
+    std::vector<OutputFile> files;
     for (const auto& p : factoryPresets())
     {
-        const auto ttl = makeLv2PresetTtl (p);
         const auto relative = "presets/" + p.name + ".ttl";
-        if (! writeFile (bundle.getChildFile (relative), ttl.toRawUTF8(), ttl.getNumBytesAsUTF8(), error))
-            return error;
+        files.push_back (textFile (relative, makeLv2PresetTtl (p)));
         manifest << "<" << lv2PresetUri (p) << ">\n"
                  << "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;\n"
                  << "\t<http://lv2plug.in/ns/lv2core#appliesTo> <" << JucePlugin_LV2URI << "> ;\n"
                  << "\t<http://www.w3.org/2000/01/rdf-schema#seeAlso> <" << relative << "> .\n\n";
     }
-    if (! writeFile (manifestFile, manifest.toRawUTF8(), manifest.getNumBytesAsUTF8(), error))
-        return error;
-    return {};
+    files.push_back (textFile ("manifest.ttl", manifest));
+    return files;
 }
 
-juce::String presets::exportFactoryPresets (const juce::File& dir)
+std::vector<presets::OutputFile> presets::factoryPresetFiles()
 {
-    if (const auto error = presetSourceError(); error.isNotEmpty())
-        return error;
-    juce::String error;
+    std::vector<OutputFile> files;
     for (const auto& p : factoryPresets())
     {
         const auto state = factoryPresetState (p);
-        const auto vst3 = makeVst3Preset (state);
-        const auto fxp = makeFxp (state, p.title);
-        if (! writeFile (dir.getChildFile ("vst3/" + p.title + ".vstpreset"), vst3.getData(), vst3.getSize(), error)
-            || ! writeFile (dir.getChildFile ("vst2/" + p.title + ".fxp"), fxp.getData(), fxp.getSize(), error)
-            || ! writeFile (dir.getChildFile ("state/" + p.name + ".state"), state.getData(), state.getSize(), error))
-            return error;
+        files.push_back ({ "vst3/" + p.title + ".vstpreset", makeVst3Preset (state) });
+        files.push_back ({ "vst2/" + p.title + ".fxp", makeFxp (state, p.title) });
+        files.push_back ({ "state/" + p.name + ".state", state });
     }
-    return {};
+    return files;
 }

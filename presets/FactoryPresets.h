@@ -52,12 +52,18 @@ juce::String lv2PresetUri (const FactoryPreset& preset);
     input port, and the state block. */
 juce::String makeLv2PresetTtl (const FactoryPreset& preset);
 
-/** Writes every preset's .ttl into BUNDLE/presets and lists them at the end
-    of BUNDLE/manifest.ttl, replacing any earlier list. Returns an error or an
-    empty string. */
-juce::String installLv2Presets (const juce::File& bundle);
+/** A file to be written: its path inside a folder, and its bytes. */
+struct OutputFile
+{
+    juce::String path;
+    juce::MemoryBlock data;
+};
 
-/** Writes DIR/vst3/TITLE.vstpreset, DIR/vst2/TITLE.fxp and DIR/state/NAME.state
-    for every preset. Returns an error or an empty string. */
-juce::String exportFactoryPresets (const juce::File& dir);
+/** What adding the presets to an LV2 bundle writes, given the text of the
+    bundle's manifest.ttl: every preset's presets/NAME.ttl, then the manifest
+    with the presets listed at its end (replacing any earlier list). */
+std::vector<OutputFile> lv2PresetFiles (const juce::String& manifest);
+
+/** vst3/TITLE.vstpreset, vst2/TITLE.fxp and state/NAME.state for every preset. */
+std::vector<OutputFile> factoryPresetFiles();
 } // namespace presets

@@ -2,17 +2,68 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
+namespace
+{
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+} // namespace
+
 bool presets::parseNumber (const juce::String& text, double& value)
 {
+    // Plain decimal only: a sign, digits with an optional point, an optional
+    // exponent. No hexadecimal, no "inf" or "nan", nothing after the number.
     const auto s = text.trim().toStdString();
-    if (s.empty())
+    size_t i = 0, digits = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    for (; i < s.size() && isDigit (s[i]); ++i)
+        ++digits;
+    if (i < s.size() && s[i] == '.')
+        for (++i; i < s.size() && isDigit (s[i]); ++i)
+            ++digits;
+    if (digits == 0)
         return false;
-    char* end = nullptr;
-    value = std::strtod (s.c_str(), &end);
-    return end != nullptr && *end == '\0' && std::isfinite (value);
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+    {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        size_t exponentDigits = 0;
+        for (; i < s.size() && isDigit (s[i]); ++i)
+            ++exponentDigits;
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (i != s.size())
+        return false;
+
+    // from_chars takes no '+'; a value beyond a double's range is refused.
+    const char* begin = s.c_str() + (s[0] == '+' ? 1 : 0);
+    const char* end = s.c_str() + s.size();
+    double parsed = 0.0;
+    const auto result = std::from_chars (begin, end, parsed);
+    if (result.ec != std::errc() || result.ptr != end || ! std::isfinite (parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool presets::parseWholeNumber (const juce::String& text, long long minimum, long long maximum, long long& value)
+{
+    const auto s = text.trim().toStdString();
+    const char* begin = s.c_str() + (! s.empty() && s[0] == '+' ? 1 : 0);
+    const char* end = s.c_str() + s.size();
+    if (begin == end || (! isDigit (*begin) && *begin != '-'))
+        return false;
+    long long parsed = 0;
+    const auto result = std::from_chars (begin, end, parsed, 10);
+    if (result.ec != std::errc() || result.ptr != end || parsed < minimum || parsed > maximum)
+        return false;
+    value = parsed;
+    return true;
 }
 
 juce::String presets::applyParameterSetting (BrindlecrestAudioProcessor& processor, const juce::String& setting)

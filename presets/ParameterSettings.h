@@ -8,9 +8,14 @@ class BrindlecrestAudioProcessor;
 
 namespace presets
 {
-/** Reads a whole decimal number; false for anything else (trailing text,
-    nothing at all, infinities). */
+/** Reads a plain decimal number (sign, digits, point, exponent; spaces
+    around it); false for anything else: trailing text, nothing at all,
+    hexadecimal, infinities, a value beyond a double's range. */
 bool parseNumber (const juce::String& text, double& value);
+
+/** Reads a whole decimal number from minimum to maximum; false for anything
+    else, a value that would not fit included (nothing wraps around). */
+bool parseWholeNumber (const juce::String& text, long long minimum, long long maximum, long long& value);
 
 /** Sets one parameter from "ID=VALUE", VALUE in the parameter's own units
     (on/off, true/false or 1/0 for switches), telling the processor as a host

@@ -2,6 +2,7 @@
 // that the committed files are what the painters produce.
 
 #include "Commands.h"
+#include "SafeOutput.h"
 
 #include "tools/artwork/Artwork.h"
 
@@ -71,8 +72,8 @@ int runArtwork (const juce::StringArray& args)
 
         if (outDir.isNotEmpty())
         {
-            if (! file.replaceWithData (png.getData(), png.getSize()))
-                return fail ("artwork: cannot write " + file.getFullPathName());
+            if (const auto error = writeFileSafely (file, file.getFullPathName(), png.getData(), png.getSize()); error.isNotEmpty())
+                return fail ("artwork: " + error);
             std::cout << picture.file << ": " << picture.width << " x " << picture.height << ", " << (int) png.getSize()
                       << " bytes\n";
             continue;

@@ -3,18 +3,27 @@
 
 #include "AudioInput.h"
 
+#include <cmath>
+#include <limits>
 #include <cstring>
+#include <vector>
 
 namespace cli
 {
 namespace
 {
-/** A rebuilt header followed by a region of another stream. */
+/** A rebuilt header followed by a region of another stream. The region can
+    hold 64-bit floating-point samples, delivered here as 32-bit ones (the
+    rebuilt header says so), since the framework's reader takes at most 32
+    bits. A read of the region that comes back short (the file was cut while
+    it was read) is noted in `cutShort`. */
 class HeaderAndData : public juce::InputStream
 {
 public:
-    HeaderAndData (juce::MemoryBlock headerBytes, std::unique_ptr<juce::InputStream> source, juce::int64 start, juce::int64 length)
-        : header (std::move (headerBytes)), data (std::move (source)), dataStart (start), dataLength (length)
+    HeaderAndData (juce::MemoryBlock headerBytes, std::unique_ptr<juce::InputStream> source, juce::int64 start, juce::int64 length,
+                   bool fromDoubles, std::shared_ptr<std::atomic<bool>> cut)
+        : header (std::move (headerBytes)), data (std::move (source)), dataStart (start), dataLength (length),
+          narrow (fromDoubles), cutShort (std::move (cut))
     {
     }
 
@@ -41,9 +50,12 @@ public:
             done += n;
         }
         const int wanted = (int) std::min<juce::int64> (maxBytes - done, getTotalLength() - position);
-        if (wanted > 0 && data->setPosition (dataStart + position - headerSize))
+        if (wanted > 0)
         {
-            const int n = data->read (out + done, wanted);
+            const int n = narrow ? readNarrowed (out + done, position - headerSize, wanted)
+                                 : (data->setPosition (dataStart + position - headerSize) ? data->read (out + done, wanted) : 0);
+            if (n < wanted)
+                cutShort->store (true);
             if (n > 0)
             {
                 position += n;
@@ -54,15 +66,67 @@ public:
     }
 
 private:
+    /** Delivers bytes [offset, offset + n) of the region as 32-bit floats. */
+    int readNarrowed (char* out, juce::int64 offset, int n)
+    {
+        const juce::int64 first = offset / 4, last = (offset + n + 3) / 4; // samples [first, last)
+        const auto count = (size_t) (last - first);
+        wide.resize (count * 8);
+        narrowed.resize (count * 4);
+        if (! data->setPosition (dataStart + first * 8))
+            return 0;
+        const int got = data->read (wide.data(), (int) wide.size()) / 8;
+        for (int i = 0; i < got; ++i)
+        {
+            const auto bits = juce::ByteOrder::littleEndianInt64 (wide.data() + 8 * i);
+            double v = 0.0;
+            std::memcpy (&v, &bits, 8);
+            const auto f = (float) juce::jlimit (-1.0e30, 1.0e30, std::isfinite (v) ? v : 0.0);
+            juce::uint32 fb = 0;
+            std::memcpy (&fb, &f, 4);
+            const auto le = juce::ByteOrder::swapIfBigEndian (fb);
+            std::memcpy (narrowed.data() + 4 * i, &le, 4);
+        }
+        const auto skip = (int) (offset - first * 4);
+        const int available = juce::jlimit (0, n, got * 4 - skip);
+        std::memcpy (out, narrowed.data() + skip, (size_t) available);
+        return available;
+    }
+
     juce::MemoryBlock header;
     std::unique_ptr<juce::InputStream> data;
     juce::int64 dataStart, dataLength, position = 0;
+    bool narrow;
+    std::shared_ptr<std::atomic<bool>> cutShort;
+    std::vector<char> wide, narrowed;
 };
 
 juce::uint32 le32 (const uint8_t* p) { return juce::ByteOrder::littleEndianInt (p); }
 juce::uint16 le16 (const uint8_t* p) { return juce::ByteOrder::littleEndianShort (p); }
 juce::uint32 be32 (const uint8_t* p) { return juce::ByteOrder::bigEndianInt (p); }
 juce::uint16 be16 (const uint8_t* p) { return juce::ByteOrder::bigEndianShort (p); }
+
+/** An AIFF rate: an 80-bit IEEE extended number, big-endian. */
+double extendedToDouble (const uint8_t* p)
+{
+    const int exponent = ((p[0] & 0x7f) << 8) | p[1];
+    juce::uint64 mantissa = 0;
+    for (int i = 2; i < 10; ++i)
+        mantissa = (mantissa << 8) | p[i];
+    if (exponent == 0 && mantissa == 0)
+        return 0.0;
+    if (exponent == 0x7fff)
+        return std::numeric_limits<double>::infinity();
+    const double v = std::ldexp ((double) mantissa, exponent - 16383 - 63);
+    return (p[0] & 0x80) != 0 ? -v : v;
+}
+
+juce::String rateText (double rate)
+{
+    if (std::isfinite (rate) && rate == std::floor (rate) && std::abs (rate) < 1.0e15)
+        return juce::String ((juce::int64) rate);
+    return juce::String (rate);
+}
 
 /** Reads exactly n bytes at pos; false when the stream holds fewer. */
 bool readAt (juce::InputStream& in, juce::int64 pos, void* dest, int n)
@@ -77,6 +141,8 @@ struct Layout
     juce::MemoryBlock formatChunk; ///< The format chunk's contents (WAV "fmt ", AIFF "COMM").
     juce::uint32 formType = 0;     ///< AIFF or AIFC.
     int channels = 0, bits = 0;
+    bool floatingPoint = false;   ///< WAV samples in IEEE floating point.
+    double rate = 0.0;            ///< As the format chunk states it.
     juce::int64 dataStart = 0, dataBytes = 0; ///< The audio the file holds.
     juce::int64 claimedFrames = 0;
 };
@@ -129,7 +195,17 @@ juce::String walkChunks (juce::InputStream& in, Layout& layout)
             layout.channels = layout.aiff ? (int) (juce::int16) be16 (f) : (int) le16 (f + 2);
             layout.bits = layout.aiff ? (int) (juce::int16) be16 (f + 6) : (int) le16 (f + 14);
             if (layout.aiff)
+            {
                 layout.claimedFrames = be32 (f + 2);
+                layout.rate = extendedToDouble (f + 8);
+            }
+            else
+            {
+                const auto tag = le16 (f);
+                const bool extensible = tag == 0xfffe && size >= 26;
+                layout.floatingPoint = tag == 3 || (extensible && le16 (f + 24) == 3);
+                layout.rate = (double) le32 (f + 4);
+            }
             haveFormat = true;
         }
         else if (isData)
@@ -225,8 +301,15 @@ AudioInput openAudioInput (std::unique_ptr<juce::InputStream> stream, const juce
         return refuse ("has no channels");
     if (layout.channels > maxInputChannels)
         return refuse ("has " + juce::String (layout.channels) + " channels; the tool reads at most " + juce::String (maxInputChannels));
-    if (layout.bits != 8 && layout.bits != 16 && layout.bits != 24 && layout.bits != 32)
-        return refuse ("has " + juce::String (layout.bits) + "-bit samples; the tool reads 8, 16, 24 and 32 bits");
+    // 64-bit floating-point WAV is read as 32-bit floats: the framework's
+    // reader takes no more, and a float keeps far more than 24 bits.
+    const bool fromDoubles = ! layout.aiff && layout.floatingPoint && layout.bits == 64;
+    if (layout.bits != 8 && layout.bits != 16 && layout.bits != 24 && layout.bits != 32 && ! fromDoubles)
+        return refuse ("has " + juce::String (layout.bits) + "-bit " + (layout.floatingPoint ? "floating-point " : "")
+                       + "samples; the tool reads 8, 16, 24 and 32 bits, and 64-bit floating point");
+    if (! (layout.rate >= minInputRate && layout.rate <= maxInputRate))
+        return refuse ("claims a sample rate of " + rateText (layout.rate) + " Hz; the tool reads "
+                       + juce::String ((int) minInputRate) + " to " + juce::String ((int) maxInputRate) + " Hz");
 
     const int frameBytes = layout.channels * layout.bits / 8;
     const juce::int64 frames = layout.aiff ? std::min (layout.claimedFrames, layout.dataBytes / frameBytes)
@@ -236,8 +319,27 @@ AudioInput openAudioInput (std::unique_ptr<juce::InputStream> stream, const juce
     // The WAV and AIFF sizes are 32-bit, so this stays far from overflow.
     const juce::int64 dataBytes = frames * frameBytes;
 
-    auto header = rebuildHeader (layout, dataBytes, frames);
-    auto clean = std::make_unique<HeaderAndData> (std::move (header), std::move (stream), layout.dataStart, dataBytes);
+    auto delivered = layout;
+    if (fromDoubles)
+    {
+        // The header the framework sees: plain 32-bit IEEE float.
+        const auto rate = (juce::uint32) layout.rate;
+        juce::MemoryOutputStream fmt;
+        fmt.writeShort (3);
+        fmt.writeShort ((short) layout.channels);
+        fmt.writeInt ((int) rate);
+        fmt.writeInt ((int) (rate * (juce::uint32) layout.channels * 4));
+        fmt.writeShort ((short) (layout.channels * 4));
+        fmt.writeShort (32);
+        delivered.formatChunk = fmt.getMemoryBlock();
+        delivered.bits = 32;
+    }
+    const juce::int64 deliveredBytes = fromDoubles ? dataBytes / 2 : dataBytes;
+
+    auto header = rebuildHeader (delivered, deliveredBytes, frames);
+    result.cutShort = std::make_shared<std::atomic<bool>> (false);
+    auto clean = std::make_unique<HeaderAndData> (std::move (header), std::move (stream), layout.dataStart, deliveredBytes,
+                                                  fromDoubles, result.cutShort);
 
     std::unique_ptr<juce::AudioFormat> format;
     if (layout.aiff)

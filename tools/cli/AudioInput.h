@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 
 namespace cli
@@ -20,9 +21,13 @@ struct AudioInput
     juce::int64 claimedFrames = 0; ///< The frames its header promises.
     juce::String error;            ///< One line, naming the file; empty on success.
     juce::String warning;          ///< One line when the file is shorter than its header says.
+    /** Set when a read of the audio came back short: the file shrank while
+        it was read, and the reader filled the missing part with silence. */
+    std::shared_ptr<std::atomic<bool>> cutShort;
 };
 
 /** Opens a WAV or AIFF file for reading, trusting nothing its header says.
+    8, 16, 24 and 32-bit samples are read, and 64-bit floating point in WAV.
 
     The chunks are walked here first, with every size checked against what the
     stream holds. The framework's reader then sees a clean copy of the header

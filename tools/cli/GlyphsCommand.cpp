@@ -8,6 +8,7 @@
 // onto the numeral's design space.
 
 #include "Commands.h"
+#include "SafeOutput.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -642,18 +643,18 @@ int runGlyphs (const juce::StringArray& args)
         if (error.isNotEmpty())
             return fail ("glyphs: " + error);
         const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (output);
-        if (! file.replaceWithText (source, false, false, "\n"))
-            return fail ("glyphs: cannot write " + file.getFullPathName());
+        if (const auto problem = writeFileSafely (file, output, source.toRawUTF8(), source.getNumBytesAsUTF8()); problem.isNotEmpty())
+            return fail ("glyphs: " + problem);
     }
 
     if (preview.isNotEmpty())
     {
         const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (preview);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        if (! out.openedOk() || ! png.writeImageToStream (previewSheet(), out))
-            return fail ("glyphs: cannot write " + file.getFullPathName());
+        juce::MemoryOutputStream out;
+        if (! juce::PNGImageFormat().writeImageToStream (previewSheet(), out))
+            return fail ("glyphs: cannot encode the preview");
+        if (const auto problem = writeFileSafely (file, preview, out.getData(), out.getDataSize()); problem.isNotEmpty())
+            return fail ("glyphs: " + problem);
     }
     return 0;
 }

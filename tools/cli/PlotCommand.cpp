@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "FactoryPresets.h"
 #include "ParameterSettings.h"
+#include "SafeOutput.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -302,7 +303,11 @@ PlotOptions parseOptions (const juce::StringArray& args)
         else if (a == "--set")
             o.settings.add (needValue (i));
         else if (a == "--preset")
+        {
             o.preset = needValue (i);
+            if (o.preset.trim().isEmpty())
+                throw PlotError { "--preset needs a preset's name (see 'brindlecrest presets')" };
+        }
         else if (a == "--compare")
             o.compare = needValue (i);
         else if (a == "--csv")
@@ -310,12 +315,12 @@ PlotOptions parseOptions (const juce::StringArray& args)
         else if (a == "--size")
         {
             const auto v = needValue (i);
-            const int w = v.upToFirstOccurrenceOf ("x", false, false).getIntValue();
-            const int h = v.fromFirstOccurrenceOf ("x", false, false).getIntValue();
-            if (! v.containsOnly ("0123456789x") || w < 400 || h < 300 || w > 8000 || h > 8000)
-                throw PlotError { "--size " + v + " must be WxH, from 400x300 to 8000x8000" };
-            o.width = w;
-            o.height = h;
+            long long w = 0, h = 0;
+            if (! v.containsChar ('x') || ! presets::parseWholeNumber (v.upToFirstOccurrenceOf ("x", false, false), 400, 8000, w)
+                || ! presets::parseWholeNumber (v.fromFirstOccurrenceOf ("x", false, false), 300, 8000, h))
+                throw PlotError { "--size " + v + " must be WxH in whole pixels, from 400x300 to 8000x8000" };
+            o.width = (int) w;
+            o.height = (int) h;
         }
         else
             throw PlotError { "unknown option " + a + " (try 'brindlecrest plot --help')" };
@@ -347,12 +352,6 @@ std::vector<Curve> curvesFor (const PlotOptions& o)
     return curves;
 }
 
-bool writeAtomically (const juce::File& file, const void* data, size_t size)
-{
-    juce::TemporaryFile temp (file);
-    return temp.getFile().replaceWithData (data, size) && temp.overwriteTargetFileWithTemporary();
-}
-
 int runPlot (const juce::StringArray& args)
 {
     using namespace cli;
@@ -365,6 +364,16 @@ int runPlot (const juce::StringArray& args)
     try
     {
         const auto o = parseOptions (args);
+        // The outputs are checked before the measurement.
+        for (const auto& path : { o.output, o.csv })
+        {
+            juce::File target;
+            if (path.isEmpty())
+                continue;
+            if (const auto problem = resolveOutputTarget (juce::File::getCurrentWorkingDirectory().getChildFile (path), path, target);
+                problem.isNotEmpty())
+                throw PlotError { problem };
+        }
         if (const auto error = presetSourceError(); error.isNotEmpty() && o.preset.isNotEmpty())
             throw PlotError { error };
 
@@ -388,10 +397,8 @@ int runPlot (const juce::StringArray& args)
         if (! format.writeImageToStream (image, png))
             throw PlotError { "cannot encode the picture" };
         const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (o.output);
-        if (out.isDirectory())
-            throw PlotError { "'" + o.output + "' is a folder" };
-        if (! writeAtomically (out, png.getData(), png.getDataSize()))
-            throw PlotError { "cannot write '" + out.getFullPathName() + "'" };
+        if (const auto problem = writeFileSafely (out, o.output, png.getData(), png.getDataSize()); problem.isNotEmpty())
+            throw PlotError { problem };
 
         if (o.csv.isNotEmpty())
         {
@@ -412,8 +419,8 @@ int runPlot (const juce::StringArray& args)
                 text << "\n";
             }
             const auto csv = juce::File::getCurrentWorkingDirectory().getChildFile (o.csv);
-            if (! writeAtomically (csv, text.toRawUTF8(), text.getNumBytesAsUTF8()))
-                throw PlotError { "cannot write '" + csv.getFullPathName() + "'" };
+            if (const auto problem = writeFileSafely (csv, o.csv, text.toRawUTF8(), text.getNumBytesAsUTF8()); problem.isNotEmpty())
+                throw PlotError { problem };
         }
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "FactoryPresets.h"
+#include "SafeOutput.h"
 
 #include <iostream>
 
@@ -18,6 +19,23 @@ const char* const usage =
     "                     block, as 'render --state' takes it)\n"
     "  --lv2-bundle DIR   add the presets to the LV2 bundle DIR: DIR/presets/*.ttl,\n"
     "                     listed in DIR/manifest.ttl\n";
+
+/** Writes each file into `folder` (making the subfolders it needs) through
+    the safe output: each is complete or left as it was. Stops at the first
+    failure and says which file failed. */
+juce::String writeFiles (const juce::File& folder, const juce::String& shownAs, const std::vector<presets::OutputFile>& files)
+{
+    for (const auto& f : files)
+    {
+        const auto file = folder.getChildFile (f.path);
+        const auto shown = shownAs.trimCharactersAtEnd ("/") + "/" + f.path;
+        if (! file.getParentDirectory().isDirectory() && ! file.getParentDirectory().createDirectory())
+            return "cannot create the folder of '" + shown + "'";
+        if (const auto error = cli::writeFileSafely (file, shown, f.data.getData(), f.data.getSize()); error.isNotEmpty())
+            return error;
+    }
+    return {};
+}
 
 int runPresets (const juce::StringArray& args)
 {
@@ -56,11 +74,17 @@ int runPresets (const juce::StringArray& args)
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     if (exportDir.isNotEmpty())
-        if (const auto error = exportFactoryPresets (cwd.getChildFile (exportDir)); error.isNotEmpty())
+        if (const auto error = writeFiles (cwd.getChildFile (exportDir), exportDir, factoryPresetFiles()); error.isNotEmpty())
             return fail (error);
     if (bundleDir.isNotEmpty())
-        if (const auto error = installLv2Presets (cwd.getChildFile (bundleDir)); error.isNotEmpty())
+    {
+        const auto bundle = cwd.getChildFile (bundleDir);
+        const auto manifest = bundle.getChildFile ("manifest.ttl");
+        if (! manifest.existsAsFile())
+            return fail ("no manifest.ttl in '" + bundleDir + "'");
+        if (const auto error = writeFiles (bundle, bundleDir, lv2PresetFiles (manifest.loadFileAsString())); error.isNotEmpty())
             return fail (error);
+    }
     return 0;
 }
 

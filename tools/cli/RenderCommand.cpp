@@ -5,7 +5,10 @@
 #include "Commands.h"
 #include "DemoRiff.h"
 #include "FactoryPresets.h"
+#include "InputFile.h"
+#include "Interrupt.h"
 #include "ParameterSettings.h"
+#include "SafeOutput.h"
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/SavedState.h"
@@ -68,13 +71,6 @@ const char* const usage =
 
 const int supportedRates[] = { 44100, 48000, 88200, 96000, 176400, 192000 };
 
-std::atomic<bool> interrupted { false };
-
-extern "C" void onInterrupt (int)
-{
-    interrupted.store (true);
-}
-
 /** One --sweep: a parameter and the values to render it at. */
 struct Sweep
 {
@@ -121,9 +117,17 @@ RenderOptions parseOptions (const juce::StringArray& args)
         else if (a == "--set")
             o.settings.add (needValue (i));
         else if (a == "--state")
+        {
             o.stateFile = needValue (i);
+            if (o.stateFile.isEmpty())
+                throw RenderError { "--state needs a file" };
+        }
         else if (a == "--preset")
+        {
             o.preset = needValue (i);
+            if (o.preset.trim().isEmpty())
+                throw RenderError { "--preset needs a preset's name (see 'brindlecrest presets')" };
+        }
         else if (a == "--rate")
         {
             const auto v = needValue (i);
@@ -196,32 +200,14 @@ bool isSameFile (const juce::File& a, const juce::File& b)
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-/** Where the output really goes: the path itself, or the file a symbolic
-    link there points to. Only a regular file or a missing one may be
-    replaced; a device, a FIFO or a socket is refused, never renamed over. */
+/** Where the output really goes (see resolveOutputTarget). Throws when it
+    is not a place a file may be written. */
 juce::File resolveOutput (const juce::String& argument)
 {
-    auto file = fileFromArgument (argument);
-    struct stat st {};
-    if (::lstat (file.getFullPathName().toRawUTF8(), &st) != 0)
-        return file; // missing: created
-
-    if (S_ISLNK (st.st_mode))
-    {
-        char* real = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
-        if (real == nullptr)
-            throw RenderError { "'" + argument + "' is a symbolic link to a missing file; give the target's path" };
-        file = juce::File (juce::String::fromUTF8 (real));
-        std::free (real);
-        if (::stat (file.getFullPathName().toRawUTF8(), &st) != 0)
-            throw RenderError { "cannot examine '" + argument + "'" };
-    }
-
-    if (S_ISDIR (st.st_mode))
-        throw RenderError { "'" + argument + "' is a folder" };
-    if (! S_ISREG (st.st_mode))
-        throw RenderError { "'" + argument + "' is not a regular file (a device, FIFO or socket); the tool writes only regular files" };
-    return file;
+    juce::File target;
+    if (const auto problem = cli::resolveOutputTarget (fileFromArgument (argument), argument, target); problem.isNotEmpty())
+        throw RenderError { problem };
+    return target;
 }
 
 //==============================================================================
@@ -243,39 +229,39 @@ void applyPreset (BrindlecrestAudioProcessor& processor, const juce::String& nam
         throw RenderError { error };
 }
 
-/** Loads a saved state: the binary block a host stores, or its XML text. */
-void applyStateFile (BrindlecrestAudioProcessor& processor, const juce::File& file)
+/** Loads a saved state: the binary block a host stores, or its XML text.
+    The file is read once and parsed once. */
+void applyStateFile (BrindlecrestAudioProcessor& processor, const juce::String& argument)
 {
     // A saved state is a few kilobytes; anything far larger is not one, and
     // is never read into memory.
     constexpr juce::int64 maxStateBytes = 16 << 20;
+    const auto name = fileFromArgument (argument).getFileName();
+    auto opened = cli::openRegularFile (fileFromArgument (argument), argument);
+    if (opened.stream == nullptr)
+        throw RenderError { "cannot read the state file: " + opened.error };
+    const auto size = opened.stream->getTotalLength();
+    if (size > maxStateBytes)
+        throw RenderError { "state file '" + name + "' is far too large for a saved state" };
     juce::MemoryBlock data;
-    if (! file.existsAsFile())
-        throw RenderError { "cannot read state file '" + file.getFullPathName() + "'" };
-    if (file.getSize() > maxStateBytes)
-        throw RenderError { "state file '" + file.getFileName() + "' is far too large for a saved state" };
-    if (! file.loadFileAsData (data))
-        throw RenderError { "cannot read state file '" + file.getFullPathName() + "'" };
+    if (size < 0 || opened.stream->readIntoMemoryBlock (data, size) != (size_t) size)
+        throw RenderError { "cannot read state file '" + argument + "'" };
 
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::String why;
     if (data.getSize() < 4 || std::memcmp (data.getData(), "VC2!", 4) != 0)
     {
-        // Bare XML: checked by the same reader, then wrapped byte for byte in
-        // the envelope the processor reads.
-        juce::String why;
-        if (SavedState::parseElement (static_cast<const char*> (data.getData()), data.getSize(), &why) == nullptr)
-            throw RenderError { "state file '" + file.getFileName() + "' is neither a state block nor a state's XML (" + why + ")" };
-        juce::MemoryOutputStream wrapped;
-        wrapped.write ("VC2!", 4);
-        wrapped.writeInt ((int) data.getSize());
-        wrapped << data;
-        wrapped.writeByte (0);
-        data = wrapped.getMemoryBlock();
+        // Bare XML, read by the same reader the processor uses.
+        xml = SavedState::parseElement (static_cast<const char*> (data.getData()), data.getSize(), &why);
+        if (xml == nullptr)
+            throw RenderError { "state file '" + name + "' is neither a state block nor a state's XML (" + why + ")" };
     }
-
-    const auto xml = BrindlecrestAudioProcessor::parseStateBlock (data.getData(), (int) data.getSize());
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (BrindlecrestAudioProcessor::stateTag))
-        throw RenderError { "state file '" + file.getFileName() + "' holds no Brindlecrest settings" };
-    processor.setStateInformation (data.getData(), (int) data.getSize());
+    else
+    {
+        xml = BrindlecrestAudioProcessor::parseStateBlock (data.getData(), (int) data.getSize());
+    }
+    if (xml == nullptr || ! processor.restoreState (*xml))
+        throw RenderError { "state file '" + name + "' holds no Brindlecrest settings" };
 }
 
 //==============================================================================
@@ -312,8 +298,9 @@ private:
 class FileSource : public Source
 {
 public:
-    FileSource (std::unique_ptr<juce::AudioFormatReader> r, juce::int64 numFrames, bool mixChannels, int outputRate)
-        : reader (std::move (r)), frames (numFrames), mix (mixChannels), ratio (outputRate / reader->sampleRate)
+    FileSource (cli::AudioInput input, const juce::String& shownAs, bool mixChannels, int outputRate)
+        : reader (std::move (input.reader)), frames (input.frames), cutShort (std::move (input.cutShort)), name (shownAs),
+          mix (mixChannels), ratio (outputRate / reader->sampleRate)
     {
         if (ratio != 1.0)
         {
@@ -379,6 +366,9 @@ private:
         scratch.setSize (channels, count, false, false, true);
         if (! reader->read (&scratch, 0, count, position, true, channels > 1))
             throw RenderError { "reading the input file failed" };
+        if (cutShort->load())
+            throw RenderError { "'" + name + "' was cut short while it was read: it held " + juce::String ((double) position / reader->sampleRate, 2)
+                                + " s of the " + juce::String ((double) frames / reader->sampleRate, 2) + " s it had when opened" };
         position += count;
 
         const float* first = scratch.getReadPointer (0);
@@ -401,6 +391,8 @@ private:
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::int64 frames; ///< What the file holds, whatever its header claims.
+    std::shared_ptr<std::atomic<bool>> cutShort;
+    juce::String name;
     bool mix;
     double ratio;
     SRC_STATE* converter = nullptr;
@@ -455,18 +447,6 @@ private:
     juce::uint32 lastDraw = 0;
 };
 
-/** Removes a half-written file unless the render completed. */
-struct TemporaryFile
-{
-    juce::File file;
-    bool keep = false;
-    ~TemporaryFile()
-    {
-        if (! keep)
-            file.deleteFile();
-    }
-};
-
 /** One file to render: where from (none for the demo riff), where to, and
     the settings it adds to the common ones (a point of a sweep). */
 struct Job
@@ -495,8 +475,6 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
 {
     JobResult result;
     const auto outFile = resolveOutput (job.output);
-    if (! outFile.getParentDirectory().isDirectory())
-        throw RenderError { "the folder of '" + job.output + "' does not exist" };
     if (options.stateFile.isNotEmpty() && isSameFile (fileFromArgument (options.stateFile), outFile))
         throw RenderError { "the output would overwrite the state file" };
 
@@ -506,14 +484,13 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     if (job.input.isNotEmpty())
     {
         const auto inFile = fileFromArgument (job.input);
-        if (inFile.isDirectory())
-            throw RenderError { "input '" + job.input + "' is a folder, not an audio file" };
-        if (! inFile.existsAsFile())
-            throw RenderError { "input file '" + job.input + "' does not exist" };
+        auto opened = cli::openRegularFile (inFile, job.input);
+        if (opened.stream == nullptr)
+            throw RenderError { "input " + opened.error };
         if (isSameFile (inFile, outFile))
             throw RenderError { "the output would overwrite the input" };
 
-        auto input = cli::openAudioInput (inFile.createInputStream(), job.input);
+        auto input = cli::openAudioInput (std::move (opened.stream), job.input);
         if (input.error.isNotEmpty())
             throw RenderError { input.error };
         result.message = input.warning;
@@ -523,7 +500,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
                             && std::find (std::begin (supportedRates), std::end (supportedRates), inputRate) != std::end (supportedRates);
         if (! options.rate.has_value() && native)
             rate = inputRate;
-        source = std::make_unique<FileSource> (std::move (input.reader), input.frames, options.mix, rate);
+        source = std::make_unique<FileSource> (std::move (input), job.input, options.mix, rate);
     }
     else
     {
@@ -535,7 +512,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     if (options.preset.isNotEmpty())
         applyPreset (*processor, options.preset);
     if (options.stateFile.isNotEmpty())
-        applyStateFile (*processor, fileFromArgument (options.stateFile));
+        applyStateFile (*processor, options.stateFile);
     for (const auto& s : options.settings)
         applySetting (*processor, s);
     for (const auto& s : job.extra)
@@ -544,13 +521,12 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     processor->prepareToPlay (rate, options.block);
 
     // The output, written aside and renamed into place when complete.
-    TemporaryFile temp { outFile.getSiblingFile ("." + outFile.getFileName() + ".partial-"
-                                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())) };
+    cli::SafeOutput output (outFile, job.output);
+    if (output.error().isNotEmpty())
+        throw RenderError { output.error() };
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.file);
-        if (! stream->openedOk())
-            throw RenderError { "cannot write to the folder of '" + job.output + "'" };
+        auto stream = output.createStream();
         juce::WavAudioFormat wav;
         writer.reset (wav.createWriterFor (stream.get(), rate, 1, options.asFloat ? 32 : 24, {}, 0));
         if (writer == nullptr)
@@ -567,7 +543,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     float peak = 0.0f;
     bool inputOver = false;
 
-    while (! interrupted.load())
+    while (! cli::interrupted())
     {
         float* x = buffer.getWritePointer (0);
         int n = 0;
@@ -593,22 +569,19 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
         const float* y = buffer.getReadPointer (0);
         for (int i = 0; i < n; ++i)
             peak = std::max (peak, std::abs (y[i]));
-        if (! writer->writeFromFloatArrays (&y, 1, n))
-            throw RenderError { "writing '" + job.output + "' failed (disk full?)" };
+        if (! writer->writeFromFloatArrays (&y, 1, n) || output.error().isNotEmpty())
+            throw RenderError { output.error().isNotEmpty() ? output.error() : "writing '" + job.output + "' failed" };
         buffer.setSize (1, options.block, false, false, true);
         written += n;
         advanced (n);
     }
 
-    if (interrupted.load())
+    if (cli::interrupted())
         throw RenderError { "interrupted; no output written" };
 
-    writer.reset(); // flushes and closes the file
-    // rename() replaces the (regular) file in one step; nothing else is
-    // ever deleted to make room.
-    if (::rename (temp.file.getFullPathName().toRawUTF8(), outFile.getFullPathName().toRawUTF8()) != 0)
-        throw RenderError { "cannot move the finished file to '" + job.output + "'" };
-    temp.keep = true;
+    writer.reset(); // writes the header's sizes, then lets go of the stream
+    if (! output.commit())
+        throw RenderError { output.error() };
 
     result.ok = true;
     result.seconds = (double) written / rate;
@@ -749,9 +722,11 @@ int renderBatch (const RenderOptions& options)
     const auto folder = fileFromArgument (options.output);
     if (folder.existsAsFile())
         throw RenderError { "'" + options.output + "' is a file; a batch writes into a folder" };
+    // Every check that can refuse the batch comes before the folder is made,
+    // so a refused batch leaves nothing behind.
+    const auto jobs = batchJobs (options);
     if (! folder.isDirectory() && ! folder.createDirectory())
         throw RenderError { "cannot create the folder '" + options.output + "'" };
-    const auto jobs = batchJobs (options);
 
     // Everything a worker thread might reach for the first time is set up
     // here, on one thread: the message queue the processor's meters post to.
@@ -767,7 +742,7 @@ int renderBatch (const RenderOptions& options)
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w)
         threads.emplace_back ([&] {
-            for (size_t j; (j = next.fetch_add (1)) < jobs.size() && ! interrupted.load();)
+            for (size_t j; (j = next.fetch_add (1)) < jobs.size() && ! cli::interrupted();)
             {
                 JobResult r;
                 try
@@ -819,7 +794,7 @@ int renderBatch (const RenderOptions& options)
             }
         }
     };
-    for (report(); reported < jobs.size() && ! interrupted.load(); report())
+    for (report(); reported < jobs.size() && ! cli::interrupted(); report())
     {
         progress.setTotal (std::max (total.load(), done.load() + 1));
         progress.update (done.load());
@@ -831,7 +806,7 @@ int renderBatch (const RenderOptions& options)
     report();
     progress.finish();
 
-    if (interrupted.load())
+    if (cli::interrupted())
         return cli::fail ("interrupted; the files not finished were not written");
 
     const double elapsed = std::max (1.0e-6, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
@@ -853,8 +828,6 @@ int runRender (const juce::StringArray& args)
     try
     {
         const auto options = parseOptions (args);
-        std::signal (SIGINT, onInterrupt);
-        std::signal (SIGTERM, onInterrupt);
         if (! isBatch (options))
             return renderSingle (options);
 

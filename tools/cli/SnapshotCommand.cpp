@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "ParameterSettings.h"
+#include "SafeOutput.h"
 
 #include "editor/PluginEditor.h"
 #include "lookandfeel/AmpLookAndFeel.h"
@@ -74,13 +75,35 @@ const char* const usage =
 
 std::optional<juce::Point<int>> parseSize (const juce::String& s)
 {
-    const auto w = s.upToFirstOccurrenceOf ("x", false, true), h = s.fromFirstOccurrenceOf ("x", false, true);
-    if (! w.containsOnly ("0123456789") || ! h.containsOnly ("0123456789") || w.isEmpty() || h.isEmpty())
+    if (! s.containsChar ('x'))
         return {};
-    const int iw = w.getIntValue(), ih = h.getIntValue();
-    if (iw <= 0 || ih <= 0 || iw > 4000 || ih > 4000)
+    long long w = 0, h = 0;
+    if (! presets::parseWholeNumber (s.upToFirstOccurrenceOf ("x", false, true), 1, 4000, w)
+        || ! presets::parseWholeNumber (s.fromFirstOccurrenceOf ("x", false, true), 1, 4000, h))
         return {};
-    return juce::Point<int> (iw, ih);
+    return juce::Point<int> ((int) w, (int) h);
+}
+
+// The largest picture the tool draws: a side, and the pixels in all (four
+// bytes each). A zoomed control can ask for far more than memory holds.
+constexpr int maxPictureSide = 16384;
+constexpr juce::int64 maxPicturePixels = 40'000'000;
+
+/** Empty when a w x h picture can be drawn; else why not. */
+juce::String checkPictureSize (juce::int64 w, juce::int64 h)
+{
+    if (w <= maxPictureSide && h <= maxPictureSide && w * h <= maxPicturePixels)
+        return {};
+    return "the picture would be " + juce::String (w) + " x " + juce::String (h) + " pixels (size times zoom); the tool draws at most "
+           + juce::String (maxPictureSide) + " pixels a side and " + juce::String (maxPicturePixels / 1'000'000) + " million in all";
+}
+
+/** Empty when the picture's memory was there to draw into. */
+juce::String checkAllocated (const juce::Image& image)
+{
+    if (image.isNull() || juce::Image::BitmapData (image, juce::Image::BitmapData::readOnly).data == nullptr)
+        return "not enough memory for a picture of " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()) + " pixels";
+    return {};
 }
 
 /** Reads the arguments; returns an error message, or nothing when they are fine. */
@@ -104,9 +127,10 @@ juce::String parse (const juce::StringArray& args, SnapshotOptions& o)
             o.output = next;
         else if (a == "--value")
         {
-            if (! next.trim().containsOnly ("0123456789.-+eE") || next.trim().isEmpty())
-                return "--value wants a number, got '" + next + "'";
-            o.value = next.getDoubleValue();
+            double value = 0.0;
+            if (! presets::parseNumber (next, value))
+                return "--value wants a decimal number such as 0.5, got '" + next + "'";
+            o.value = value;
         }
         else if (a == "--size")
         {
@@ -116,9 +140,10 @@ juce::String parse (const juce::StringArray& args, SnapshotOptions& o)
         }
         else if (a == "--zoom")
         {
-            o.zoom = next.getIntValue();
-            if (o.zoom < 1 || o.zoom > 16 || ! next.containsOnly ("0123456789"))
+            long long zoom = 0;
+            if (! presets::parseWholeNumber (next, 1, 16, zoom))
                 return "--zoom wants a whole number from 1 to 16, got '" + next + "'";
+            o.zoom = (int) zoom;
         }
         else if (a == "--name")
             o.name = next;
@@ -278,7 +303,7 @@ juce::String build (const SnapshotOptions& o, Scene& scene)
 
 /** The panel picture at window size with every amplifier control drawn at
     its place, to see that the printed legends line up with the controls. */
-juce::Image drawAmpPanel (const SnapshotOptions& o)
+juce::Image drawAmpPanel (const SnapshotOptions& o, juce::String& error)
 {
     struct Place
     {
@@ -359,7 +384,11 @@ juce::Image drawAmpPanel (const SnapshotOptions& o)
         window.addAndMakeVisible (c);
 
     const int zoom = o.zoom;
+    if (error = checkPictureSize (1300 * zoom, 730 * zoom); error.isNotEmpty())
+        return {};
     juce::Image image (juce::Image::ARGB, 1300 * zoom, 730 * zoom, true);
+    if (error = checkAllocated (image); error.isNotEmpty())
+        return {};
     {
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale ((float) zoom));
@@ -410,15 +439,19 @@ juce::Image drawWindow (const SnapshotOptions& o, juce::String& error)
     }
     // The first tick brings the pedal rows up when "pedalboard" is on.
     window->timerCallback();
+    if (error = checkPictureSize ((juce::int64) window->getWidth() * o.zoom, (juce::int64) window->getHeight() * o.zoom);
+        error.isNotEmpty())
+        return {};
     auto image = window->createComponentSnapshot (window->getLocalBounds(), true, (float) o.zoom);
     editor.reset();
+    error = checkAllocated (image);
     return image;
 }
 
 juce::Image drawControl (const SnapshotOptions& o, juce::String& error)
 {
     if (o.control == "amp-panel")
-        return drawAmpPanel (o);
+        return drawAmpPanel (o, error);
 
     Scene scene;
     error = build (o, scene);
@@ -433,7 +466,12 @@ juce::Image drawControl (const SnapshotOptions& o, juce::String& error)
     }
 
     juce::Component& control = scene.slider != nullptr ? static_cast<juce::Component&> (*scene.slider) : *scene.button;
+    if (error = checkPictureSize ((juce::int64) control.getWidth() * o.zoom, (juce::int64) control.getHeight() * o.zoom);
+        error.isNotEmpty())
+        return {};
     juce::Image image (juce::Image::ARGB, control.getWidth() * o.zoom, control.getHeight() * o.zoom, true);
+    if (error = checkAllocated (image); error.isNotEmpty())
+        return {};
     juce::Graphics g (image);
     g.fillAll (*background);
     g.addTransform (juce::AffineTransform::scale ((float) o.zoom));
@@ -459,17 +497,25 @@ int runSnapshot (const juce::StringArray& args)
     if (options.control.isNotEmpty() && ! options.settings.isEmpty())
         return fail ("snapshot: --set applies to the whole window, not to --control");
 
+    // The output is checked before anything is drawn.
+    juce::File target;
+    if (const auto problem = resolveOutputTarget (juce::File::getCurrentWorkingDirectory().getChildFile (options.output),
+                                                  options.output, target);
+        problem.isNotEmpty())
+        return fail ("snapshot: " + problem);
+
     const juce::ScopedJuceInitialiser_GUI gui;
     juce::String error;
     const auto image = options.control.isEmpty() ? drawWindow (options, error) : drawControl (options, error);
     if (error.isNotEmpty())
         return fail ("snapshot: " + error);
 
+    juce::MemoryOutputStream png;
+    if (! juce::PNGImageFormat().writeImageToStream (image, png))
+        return fail ("snapshot: cannot encode the picture");
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
-        return fail ("snapshot: cannot write " + file.getFullPathName());
+    if (const auto problem = writeFileSafely (file, options.output, png.getData(), png.getDataSize()); problem.isNotEmpty())
+        return fail ("snapshot: " + problem);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // brindlecrest: the amplifier on the command line.
 
 #include "Commands.h"
+#include "Interrupt.h"
 
 #include <iostream>
 
@@ -35,6 +36,8 @@ void printUsage (std::ostream& out)
 
 int main (int argc, char* argv[])
 {
+    cli::installInterruptHandlers();
+
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::CharPointer_UTF8 (argv[i]));
