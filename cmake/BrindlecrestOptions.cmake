@@ -48,13 +48,17 @@ if(BC_HAS_EXCESS_PRECISION_FLAG)
     target_compile_options(bc_exact_float INTERFACE -fexcess-precision=standard)
 endif()
 
-# libFuzzer targets for the saved state and the input files (clang only). The
-# whole build then carries coverage instrumentation, so this goes with a
-# sanitizer build (build-asan/ in tools/test.sh).
+# libFuzzer targets for the saved state and the input files (clang only), in
+# a sanitizer build (build-asan/ in tools/sanitize.sh). Only our own code that
+# reads untrusted input carries the coverage instrumentation
+# (BC_FUZZ_COVERAGE_FLAGS, applied per source file): the framework and the
+# signal processing run uninstrumented, so the fuzzers spend their time on
+# inputs, not on tracing comparisons they cannot influence.
 option(BC_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
+set(BC_FUZZ_COVERAGE_FLAGS "")
 if(BC_BUILD_FUZZERS)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "BC_BUILD_FUZZERS needs clang (configure with CC=clang CXX=clang++)")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    set(BC_FUZZ_COVERAGE_FLAGS -fsanitize=fuzzer-no-link)
 endif()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The checking build: everything compiled by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ (reused when present), the whole
-# test suite run there once, then each fuzz target run for a short fixed time
-# from its seed corpus (BC_FUZZ_SECONDS, 60 by default).
+# test suite run there once, then each fuzz target (the state's reader, the
+# whole processor restoring a state, the audio-file reader) run for a short
+# fixed time from its seed corpus (BC_FUZZ_SECONDS, 60 by default).
 #
 # Findings inside the framework that are not ours are suppressed, each with
 # its evidence, in tools/sanitizers/; our own code has no suppression.
@@ -31,10 +32,18 @@ cmake --build "$BC_ASAN_BUILD" --parallel "$(nproc)"
 ctest --test-dir "$BC_ASAN_BUILD" --output-on-failure --parallel "$(nproc)" --timeout 1800
 
 # Each fuzz target from its seed corpus; new inputs go to a scratch folder,
-# so the committed corpus stays as it is.
-for target in state audio; do
+# so the committed corpus stays as it is. The state's reader alone takes
+# inputs up to 256 kB (a crowded state is large) and must answer each within
+# two seconds; the whole processor and the audio reader take the default size.
+fuzz() {
+    local target="$1" corpus="$2"
+    shift 2
+    local work
     work="$(mktemp -d)"
-    "$BC_ASAN_BUILD/fuzz/bc_fuzz_$target" -max_total_time="$BC_FUZZ_SECONDS" -timeout=20 -rss_limit_mb=3072 \
-        -print_final_stats=1 "$work" "$BC_ROOT/fuzz/corpus/$target"
+    "$BC_ASAN_BUILD/fuzz/bc_fuzz_$target" -max_total_time="$BC_FUZZ_SECONDS" -rss_limit_mb=3072 \
+        -print_final_stats=1 "$@" "$work" "$BC_ROOT/fuzz/corpus/$corpus"
     rm -rf "$work"
-done
+}
+fuzz state_reader state -max_len=262144 -timeout=2
+fuzz state state -timeout=20
+fuzz audio audio -timeout=20
