@@ -220,21 +220,27 @@ void BrindlecrestAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     copyXmlToBinary (xml, destData);
 }
 
-std::unique_ptr<juce::XmlElement> BrindlecrestAudioProcessor::parseStateBlock (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> BrindlecrestAudioProcessor::parseStateBlock (const void* data, int sizeInBytes, juce::String* error)
 {
+    auto refuse = [error] (const char* why) {
+        if (error != nullptr)
+            *error = why;
+        return std::unique_ptr<juce::XmlElement>();
+    };
+
     // Envelope: "VC2!", a little-endian length L, L bytes of XML, a zero byte.
     if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
-        return {};
+        return refuse ("not a state block");
 
     const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
     if (length <= 0)
-        return {};
+        return refuse ("an empty state block");
 
     // Read with our own reader: it checks the UTF-8 before any text is built
     // and never recurses, whatever the block holds. A truncated document
     // (an attribute cut after its opening quote) is incomplete and refused.
     const int textBytes = juce::jmin (sizeInBytes - 8, length);
-    return SavedState::parseElement (static_cast<const char*> (data) + 8, static_cast<size_t> (textBytes));
+    return SavedState::parseElement (static_cast<const char*> (data) + 8, static_cast<size_t> (textBytes), error);
 }
 
 void BrindlecrestAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -129,8 +129,9 @@ public:
     static BrindlecrestAudioProcessor* lastCreatedOnThisThread() noexcept;
 
     /** Decodes a saved-state block (binary envelope around one XML element).
-        Returns null for anything that is not a complete, well-formed document. */
-    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+        Returns null for anything that is not a complete, well-formed document,
+        and the reason in `error` when that is given. */
+    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes, juce::String* error = nullptr);
 
     /** Restores the parameters from a decoded state: each parameter named in
         it takes its saved value (limited to its range; a value that is not a

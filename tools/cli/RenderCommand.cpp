@@ -258,9 +258,11 @@ void applyStateFile (BrindlecrestAudioProcessor& processor, const juce::String& 
     }
     else
     {
-        xml = BrindlecrestAudioProcessor::parseStateBlock (data.getData(), (int) data.getSize());
+        xml = BrindlecrestAudioProcessor::parseStateBlock (data.getData(), (int) data.getSize(), &why);
+        if (xml == nullptr)
+            throw RenderError { "state file '" + name + "' is a damaged state block (" + why + ")" };
     }
-    if (xml == nullptr || ! processor.restoreState (*xml))
+    if (! processor.restoreState (*xml))
         throw RenderError { "state file '" + name + "' holds no Brindlecrest settings" };
 }
 
