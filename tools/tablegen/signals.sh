@@ -18,5 +18,6 @@ trap 'rm -rf "$work"' EXIT
 
 # No -ffast-math and no contraction, so the output does not depend on the
 # machine's fused multiply-add.
-"${CXX:-g++}" -std=c++17 -O2 -ffp-contract=off -fno-fast-math -o "$work/signals" "$here/signals.cpp"
+"${CXX:-g++}" -std=c++17 -O2 -ffp-contract=off -fno-fast-math -o "$work/signals" \
+    "$here/signals.cpp" "$here"/signals/*.cpp
 "$work/signals" "$out/data"
