@@ -20,5 +20,6 @@ trap 'rm -rf "$work"' EXIT
 # No -ffast-math and no contraction: the generator replays the float
 # arithmetic of the cascades exactly, and its output must not depend on the
 # machine's fused multiply-add.
-"${CXX:-g++}" -std=c++17 -O2 -ffp-contract=off -fno-fast-math -o "$work/filters" "$here/filters.cpp"
+"${CXX:-g++}" -std=c++17 -O2 -ffp-contract=off -fno-fast-math -o "$work/filters" \
+    "$here/filters.cpp" "$here"/filters/*.cpp
 "$work/filters" "$out"
