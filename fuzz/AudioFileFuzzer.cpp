@@ -2,7 +2,7 @@
 // gives a reader or a one-line error, never more frames than the bytes could
 // hold, and reading every frame stays inside the data.
 
-#include "tools/cli/AudioInput.h"
+#include "cli/AudioInput.h"
 
 #include <cstdlib>
 #include <iostream>

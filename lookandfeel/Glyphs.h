@@ -6,7 +6,7 @@
     juce::Path::loadPathFromData reads. Every table starts with the non-zero
     winding command, ends with the end marker and carries two zero bytes after
     it, which its byte count includes. The data lives in GlyphData.cpp, written
-    by 'brindlecrest glyphs'.
+    by 'brindlecrest-dev glyphs'.
 */
 namespace glyphs
 {

@@ -7,7 +7,7 @@
 // reads the clock. Painting the same picture twice gives the same pixels, so
 // the PNG files in resources/ can always be checked against a fresh painting.
 //
-// Header-only, so that 'brindlecrest artwork' and the tests compile the very
+// Header-only, so that 'brindlecrest-dev artwork' and the tests compile the very
 // same painters.
 
 #include <juce_graphics/juce_graphics.h>

@@ -12,8 +12,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${BC_BUILD:-$root/build}"
 
-cmake --build "$build" --target brindlecrest >/dev/null
-tool="$build/brindlecrest"
+cmake --build "$build" --target brindlecrest-dev >/dev/null
+tool="$build/brindlecrest-dev"
 
 if [ "${1:-}" = "--write" ]; then
     "$tool" artwork -o "$root/resources"

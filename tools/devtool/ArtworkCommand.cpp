@@ -1,4 +1,4 @@
-// brindlecrest artwork: paints the window's pictures into resources/, or checks
+// brindlecrest-dev artwork: paints the window's pictures into resources/, or checks
 // that the committed files are what the painters produce.
 
 #include "Commands.h"
@@ -28,7 +28,7 @@ int runArtwork (const juce::StringArray& args)
     using namespace cli;
     if (wantsHelp (args))
     {
-        std::cout << "Usage: brindlecrest artwork (-o DIR | --check DIR) [--only FILE]\n\n"
+        std::cout << "Usage: brindlecrest-dev artwork (-o DIR | --check DIR) [--only FILE]\n\n"
                      "Paints the window's pictures as RGBA PNG files.\n"
                      "  -o DIR       write them into DIR (normally resources/)\n"
                      "  --check DIR  compare fresh paintings with the files in DIR, byte for byte\n"

@@ -5,10 +5,11 @@
 #include <functional>
 #include <vector>
 
-// The subcommands of the command-line tool. Each lives in its own file and
-// registers itself with a static CommandRegistration; main() dispatches on the
-// first argument. A command receives its arguments without the command name
-// and returns the process exit code.
+// The subcommands of a command-line executable (the user's tool, and the
+// developers' tool beside it). Each lives in its own file and registers itself
+// with a static CommandRegistration; runCommandLine() dispatches on the first
+// argument. A command receives its arguments without the command name and
+// returns the process exit code.
 
 namespace cli
 {
@@ -33,4 +34,9 @@ int fail (const juce::String& message);
 
 /** True when the arguments ask for a command's help. */
 bool wantsHelp (const juce::StringArray& args);
+
+/** The whole of main(): installs the signal handling, then runs the command
+    the first argument names, or prints the list of commands (`summary`, when
+    given, above it). `name` is the executable's name in messages. */
+int runCommandLine (int argc, char* argv[], const char* name, const char* summary);
 } // namespace cli

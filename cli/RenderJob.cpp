@@ -1,0 +1,170 @@
+// One render, from the input through the processor into a safely written
+// WAV file.
+
+#include "RenderJob.h"
+
+#include "AudioInput.h"
+#include "InputFile.h"
+#include "Interrupt.h"
+#include "ParameterSettings.h"
+#include "RenderSettings.h"
+#include "RenderSources.h"
+#include "SafeOutput.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace cli::render
+{
+namespace
+{
+/** True when both paths lead to the same file (the same device and inode),
+    whatever links or spellings lead there. */
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+/** Where the output really goes (see resolveOutputTarget). Throws when it
+    is not a place a file may be written. */
+juce::File resolveOutput (const juce::String& argument)
+{
+    juce::File target;
+    if (const auto problem = cli::resolveOutputTarget (fileFromArgument (argument), argument, target); problem.isNotEmpty())
+        throw RenderError { problem };
+    return target;
+}
+} // namespace
+
+JobResult renderJob (const RenderOptions& options, const Job& job, const std::function<void (juce::int64)>& planned,
+                     const std::function<void (juce::int64)>& advanced)
+{
+    JobResult result;
+    const auto outFile = resolveOutput (job.output);
+    if (options.stateFile.isNotEmpty() && isSameFile (fileFromArgument (options.stateFile), outFile))
+        throw RenderError { "the output would overwrite the state file" };
+
+    // The input, and the rate the amplifier runs at.
+    std::unique_ptr<Source> source;
+    int rate = options.rate.value_or (48000);
+    if (job.input.isNotEmpty())
+    {
+        const auto inFile = fileFromArgument (job.input);
+        auto opened = cli::openRegularFile (inFile, job.input);
+        if (opened.stream == nullptr)
+            throw RenderError { "input " + opened.error };
+        if (isSameFile (inFile, outFile))
+            throw RenderError { "the output would overwrite the input" };
+
+        auto input = cli::openAudioInput (std::move (opened.stream), job.input);
+        if (input.error.isNotEmpty())
+            throw RenderError { input.error };
+        result.message = input.warning;
+
+        const int inputRate = (int) input.reader->sampleRate;
+        const bool native = input.reader->sampleRate == inputRate
+                            && std::find (std::begin (supportedRates), std::end (supportedRates), inputRate) != std::end (supportedRates);
+        if (! options.rate.has_value() && native)
+            rate = inputRate;
+        source = makeFileSource (std::move (input), job.input, options.mix, rate);
+    }
+    else
+    {
+        source = makeDemoSource (rate);
+    }
+
+    // The amplifier, set up as a host would: mono in, mono out, offline.
+    auto processor = presets::makeOfflineProcessor (1);
+    if (options.preset.isNotEmpty())
+        applyPreset (*processor, options.preset);
+    if (options.stateFile.isNotEmpty())
+        applyStateFile (*processor, options.stateFile);
+    for (const auto& s : options.settings)
+        applySetting (*processor, s);
+    for (const auto& s : job.extra)
+        applySetting (*processor, s);
+    processor->setRateAndBufferSizeDetails (rate, options.block);
+    processor->prepareToPlay (rate, options.block);
+
+    // The output, written aside and renamed into place when complete.
+    cli::SafeOutput output (outFile, job.output);
+    if (output.error().isNotEmpty())
+        throw RenderError { output.error() };
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        auto stream = output.createStream();
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), rate, 1, options.asFloat ? 32 : 24, {}, 0));
+        if (writer == nullptr)
+            throw RenderError { "cannot create a WAV file at " + juce::String (rate) + " Hz" };
+        stream.release(); // the writer owns it now
+    }
+
+    const auto tailSamples = (juce::int64) std::llround (options.tail * rate);
+    planned (source->expectedLength() + tailSamples);
+
+    juce::AudioBuffer<float> buffer (1, options.block);
+    juce::MidiBuffer midi;
+    juce::int64 written = 0, tailDone = 0;
+    float peak = 0.0f;
+    bool inputOver = false;
+
+    while (! cli::interrupted())
+    {
+        float* x = buffer.getWritePointer (0);
+        int n = 0;
+        if (! inputOver)
+        {
+            n = source->read (x, options.block);
+            inputOver = n < options.block;
+        }
+        // The tail: silence after the input, to the end of the block.
+        const int room = options.block - n;
+        const int silence = (int) std::min<juce::int64> (room, tailSamples - tailDone);
+        if (inputOver && silence > 0)
+        {
+            std::fill (x + n, x + n + silence, 0.0f);
+            n += silence;
+            tailDone += silence;
+        }
+        if (n == 0)
+            break;
+
+        buffer.setSize (1, n, true, false, true);
+        processor->processBlock (buffer, midi);
+        const float* y = buffer.getReadPointer (0);
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (y[i]));
+        if (! writer->writeFromFloatArrays (&y, 1, n) || output.error().isNotEmpty())
+            throw RenderError { output.error().isNotEmpty() ? output.error() : "writing '" + job.output + "' failed" };
+        buffer.setSize (1, options.block, false, false, true);
+        written += n;
+        advanced (n);
+    }
+
+    if (cli::interrupted())
+        throw RenderError { "interrupted; no output written" };
+
+    writer.reset(); // writes the header's sizes, then lets go of the stream
+    if (! output.commit())
+        throw RenderError { output.error() };
+
+    result.ok = true;
+    result.seconds = (double) written / rate;
+    result.rate = rate;
+    result.peak = peak;
+    return result;
+}
+
+juce::String peakText (float peak)
+{
+    return juce::String (peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -200.0, 1) + " dBFS";
+}
+} // namespace cli::render

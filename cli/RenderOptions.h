@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+/** The render command's options: what the command line says, checked and
+    read into one RenderOptions, before anything is opened or rendered. */
+namespace cli::render
+{
+/** The rates the amplifier runs at. */
+inline constexpr int supportedRates[] = { 44100, 48000, 88200, 96000, 176400, 192000 };
+
+/** One --sweep: a parameter and the values to render it at. */
+struct Sweep
+{
+    juce::String id;
+    juce::StringArray values;
+};
+
+/** Everything a render or a batch is asked to do. */
+struct RenderOptions
+{
+    juce::StringArray inputs; ///< Files or folders; none for the demo riff.
+    juce::String output, stateFile, preset;
+    juce::StringArray settings;
+    std::vector<Sweep> sweeps;
+    std::optional<int> rate;
+    int block = 512;
+    double tail = 2.0;
+    int jobs = std::max (1, (int) std::thread::hardware_concurrency());
+    bool mix = false, asFloat = false, quiet = false;
+};
+
+/** Thrown for any error the user can act on; the message is one line. */
+struct RenderError
+{
+    juce::String message;
+};
+
+/** Reads the render command's arguments. Throws RenderError. */
+RenderOptions parseOptions (const juce::StringArray& args);
+
+/** A path as given on the command line, relative to the working folder. */
+juce::File fileFromArgument (const juce::String& path);
+
+/** True when the command line asks for a batch: several inputs, a folder of
+    them, a sweep, or an output that is a folder. */
+bool isBatch (const RenderOptions& o);
+} // namespace cli::render
