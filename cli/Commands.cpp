@@ -17,6 +17,7 @@ void printUsage (std::ostream& out, const char* summary)
     for (const auto& c : cli::commands())
         out << "  " << juce::String (c.name).paddedRight (' ', 12) << c.summary << "\n";
     out << "  " << juce::String ("help").paddedRight (' ', 12) << "show this text\n"
+        << "  " << juce::String ("--version").paddedRight (' ', 12) << "show the version\n"
         << "\nRun '" << programName << " COMMAND --help' for the options of a command.\n";
 }
 } // namespace
@@ -55,6 +56,26 @@ int cli::runCommandLine (int argc, char* argv[], const char* name, const char* s
 
     const auto command = args[0];
     args.remove (0);
+
+    if (command == "--version" || command == "version")
+    {
+        std::cout << programName << " " << BC_VERSION << std::endl;
+        return 0;
+    }
+
+    // --option=value is read as --option value, for every option.
+    juce::StringArray split;
+    for (const auto& a : args)
+    {
+        if (a.startsWith ("--") && a.containsChar ('='))
+        {
+            split.add (a.upToFirstOccurrenceOf ("=", false, false));
+            split.add (a.fromFirstOccurrenceOf ("=", false, false));
+        }
+        else
+            split.add (a);
+    }
+    args = split;
 
     if (command == "help" || command == "--help" || command == "-h")
     {

@@ -34,7 +34,7 @@ std::vector<double> measure (const PlotOptions& o, const juce::StringArray& extr
     {
         const auto* preset = presets::findFactoryPreset (o.preset);
         if (preset == nullptr)
-            throw PlotError { "no factory preset named '" + o.preset + "' (see 'brindlecrest presets')" };
+            throw PlotError { presets::unknownPresetMessage (o.preset) };
         if (const auto error = presets::applyFactoryPreset (*p, *preset); error.isNotEmpty())
             throw PlotError { error };
     }

@@ -103,6 +103,16 @@ std::vector<Job> batchJobs (const RenderOptions& options)
                                     + "'; give them different names or render them apart" };
             jobs.push_back ({ in, folder + "/" + name, point });
         }
+    // --shard I/N: every N-th job from the I-th, in the grid's fixed order,
+    // so that N machines given 1/N to N/N render disjoint shares that
+    // together are the whole batch, with no coordination.
+    if (options.shards > 1)
+    {
+        std::vector<Job> share;
+        for (size_t j = (size_t) options.shard; j < jobs.size(); j += (size_t) options.shards)
+            share.push_back (jobs[j]);
+        jobs = share;
+    }
     return jobs;
 }
 } // namespace

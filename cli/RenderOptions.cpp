@@ -74,6 +74,16 @@ RenderOptions parseOptions (const juce::StringArray& args)
                 throw RenderError { "--sweep " + v + " is not of the form ID=V1,V2,..." };
             o.sweeps.push_back (sweep);
         }
+        else if (a == "--shard")
+        {
+            const auto v = needValue (i);
+            long long index = 0, count = 0;
+            if (! v.containsChar ('/') || ! presets::parseWholeNumber (v.fromFirstOccurrenceOf ("/", false, false), 1, 100000, count)
+                || ! presets::parseWholeNumber (v.upToFirstOccurrenceOf ("/", false, false), 1, count, index))
+                throw RenderError { "--shard " + v + " must be I/N, I from 1 to N (e.g. --shard 2/8)" };
+            o.shard = (int) index - 1;
+            o.shards = (int) count;
+        }
         else if (a == "-j" || a == "--jobs")
         {
             const auto v = needValue (i);
@@ -94,7 +104,13 @@ RenderOptions parseOptions (const juce::StringArray& args)
     }
 
     if (o.output.isEmpty())
+    {
+        // "render di.wav out.wav": the second path is most likely meant as the output.
+        const auto last = o.inputs.isEmpty() ? juce::String() : o.inputs[o.inputs.size() - 1];
+        if (o.inputs.size() == 2 && ! fileFromArgument (last).exists())
+            throw RenderError { "no output file given: to write '" + last + "', put -o before it (render " + o.inputs[0] + " -o " + last + ")" };
         throw RenderError { "no output file given (use -o FILE.wav, or -o FOLDER for several inputs)" };
+    }
     return o;
 }
 
@@ -105,7 +121,7 @@ juce::File fileFromArgument (const juce::String& path)
 
 bool isBatch (const RenderOptions& o)
 {
-    if (o.inputs.size() > 1 || ! o.sweeps.empty() || o.output.endsWithChar ('/') || fileFromArgument (o.output).isDirectory())
+    if (o.inputs.size() > 1 || ! o.sweeps.empty() || o.shards > 1 || o.output.endsWithChar ('/') || fileFromArgument (o.output).isDirectory())
         return true;
     return o.inputs.size() == 1 && fileFromArgument (o.inputs[0]).isDirectory();
 }

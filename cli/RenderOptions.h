@@ -31,6 +31,7 @@ struct RenderOptions
     int block = 512;
     double tail = 2.0;
     int jobs = std::max (1, (int) std::thread::hardware_concurrency());
+    int shard = 0, shards = 1; ///< --shard I/N: render the I-th (0-based here) of N shares.
     bool mix = false, asFloat = false, quiet = false;
 };
 

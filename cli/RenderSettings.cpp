@@ -26,7 +26,7 @@ void applyPreset (BrindlecrestAudioProcessor& processor, const juce::String& nam
         throw RenderError { error };
     const auto* preset = presets::findFactoryPreset (name);
     if (preset == nullptr)
-        throw RenderError { "no factory preset named '" + name + "' (see 'brindlecrest presets')" };
+        throw RenderError { presets::unknownPresetMessage (name) };
     if (const auto error = presets::applyFactoryPreset (processor, *preset); error.isNotEmpty())
         throw RenderError { error };
 }

@@ -1,4 +1,5 @@
 #include "FactoryPresets.h"
+#include "ParameterMeanings.h"
 
 #include "ParameterSettings.h"
 #include "plugin/PluginProcessor.h"
@@ -143,7 +144,28 @@ const presets::FactoryPreset* presets::findFactoryPreset (const juce::String& na
     for (const auto& p : factoryPresets())
         if (p.name == name)
             return &p;
+    for (const auto& p : factoryPresets())
+        if (p.name.equalsIgnoreCase (name.trim()) || p.title.equalsIgnoreCase (name.trim()))
+            return &p;
     return nullptr;
+}
+
+juce::String presets::unknownPresetMessage (const juce::String& name)
+{
+    juce::StringArray names;
+    for (const auto& p : factoryPresets())
+        names.add (p.name);
+    auto near = nearestMatches (name, names);
+    // A word of a title ("Crunch") finds the preset it belongs to.
+    for (const auto& p : factoryPresets())
+        if (near.size() < 3 && ! near.contains (p.name) && name.trim().length() >= 3
+            && (p.title.containsIgnoreCase (name.trim()) || p.name.containsIgnoreCase (name.trim())))
+            near.add (p.name);
+    juce::StringArray quoted;
+    for (const auto& n : near)
+        quoted.add ("'" + n + "'");
+    return "no factory preset named '" + name + "'" + (near.isEmpty() ? juce::String() : " (did you mean " + quoted.joinIntoString (" or ") + "?)")
+           + "; 'brindlecrest presets' lists them";
 }
 
 juce::String presets::applyFactoryPreset (BrindlecrestAudioProcessor& processor, const FactoryPreset& preset)

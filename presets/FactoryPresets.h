@@ -29,8 +29,12 @@ const std::vector<FactoryPreset>& factoryPresets();
 /** Why the compiled-in source could not be read, or an empty string. */
 juce::String presetSourceError();
 
-/** The preset with this name, or null. */
+/** The preset with this name, or with this title as hosts show it ("Classic
+    Crunch"), in any case; null when none. */
 const FactoryPreset* findFactoryPreset (const juce::String& name);
+
+/** "no factory preset named 'x'", with the nearest names when some are near. */
+juce::String unknownPresetMessage (const juce::String& name);
 
 /** Sets every parameter to its default, then applies the preset's settings.
     Returns a one-line error, or an empty string. */

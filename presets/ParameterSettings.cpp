@@ -1,5 +1,7 @@
 #include "ParameterSettings.h"
 
+#include "ParameterMeanings.h"
+
 #include "plugin/PluginProcessor.h"
 
 #include <charconv>
@@ -66,6 +68,111 @@ bool presets::parseWholeNumber (const juce::String& text, long long minimum, lon
     return true;
 }
 
+namespace
+{
+juce::String number (double v)
+{
+    // Short, exact-looking numbers: 0.001, 0.5, 100.
+    return juce::String (v, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+}
+
+juce::String namesOf (const presets::ParameterMeaning& meaning)
+{
+    juce::StringArray names;
+    for (const auto& n : meaning.names)
+        names.add (n.name);
+    return names.joinIntoString (", ");
+}
+} // namespace
+
+juce::String presets::describeAccepted (const juce::RangedAudioParameter& param)
+{
+    const auto& meaning = meaningOf (param.paramID);
+    const auto& range = param.getNormalisableRange();
+    if (dynamic_cast<const juce::AudioParameterBool*> (&param) != nullptr)
+        return namesOf (meaning).isNotEmpty() ? namesOf (meaning) : juce::String ("off, on");
+    juce::String text = (dynamic_cast<const juce::AudioParameterInt*> (&param) != nullptr ? "a whole number from " : "a number from ")
+                        + number (range.start) + " to " + number (range.end);
+    if (meaning.unit.isNotEmpty())
+        text << ", or " << number (range.start * meaning.unitPerValue) << " to " << number (range.end * meaning.unitPerValue)
+             << " " << meaning.unit;
+    if (! meaning.names.empty())
+        text << ", or one of: " << namesOf (meaning);
+    return text;
+}
+
+juce::String presets::readSettingValue (const juce::RangedAudioParameter& param, const juce::String& given, double& value)
+{
+    const auto& id = param.paramID;
+    const auto& meaning = meaningOf (id);
+    const auto text = given.trim().unquoted().trim();
+    const auto lower = text.toLowerCase();
+    const auto& range = param.getNormalisableRange();
+    const bool isSwitch = dynamic_cast<const juce::AudioParameterBool*> (&param) != nullptr;
+    const bool whole = dynamic_cast<const juce::AudioParameterInt*> (&param) != nullptr;
+    const auto exampleValue = meaning.names.empty() ? number (param.convertFrom0to1 (param.getDefaultValue())) : meaning.names.back().name;
+    const auto example = id + "=" + (exampleValue.containsChar (' ') ? exampleValue.quoted() : exampleValue);
+    const auto refuse = [&] (const juce::String& why) {
+        return "value '" + given + "' for '" + id + "' " + why + ": give " + describeAccepted (param) + " (e.g. " + example + ")";
+    };
+
+    if (meaning.readOnly)
+        return "'" + id + "' is a meter the plug-in writes (" + meaning.what + "); it cannot be set";
+
+    for (const auto& n : meaning.names)
+        if (lower == n.name.toLowerCase() || n.aliases.contains (lower))
+        {
+            value = n.value;
+            return {};
+        }
+    if (isSwitch)
+    {
+        if (lower == "on" || lower == "true" || lower == "yes" || lower == "1")
+            value = 1.0;
+        else if (lower == "off" || lower == "false" || lower == "no" || lower == "0")
+            value = 0.0;
+        else
+            return refuse ("is not a setting of this switch");
+        return {};
+    }
+
+    // A number: plain, with the parameter's unit, or a percentage of the range.
+    auto numberText = text;
+    double scale = 1.0, offset = 0.0;
+    if (meaning.unit.isNotEmpty() && lower.endsWith (meaning.unit.toLowerCase()))
+    {
+        numberText = text.dropLastCharacters (meaning.unit.length());
+        scale = 1.0 / meaning.unitPerValue;
+    }
+    else if (lower.endsWith ("%") && ! whole)
+    {
+        numberText = text.dropLastCharacters (1);
+        scale = (range.end - range.start) / 100.0;
+        offset = range.start;
+    }
+    double read = 0.0;
+    if (! parseNumber (numberText, read))
+    {
+        const auto near = nearestMatches (text, [&meaning] {
+            juce::StringArray names;
+            for (const auto& n : meaning.names)
+                names.add (n.name);
+            return names;
+        }());
+        return refuse (near.isEmpty() ? juce::String ("is not a number or a name it knows")
+                                      : "is not a name it knows (did you mean '" + near[0] + "'?)");
+    }
+    value = offset + read * scale;
+    if (whole && value != std::floor (value))
+        return refuse ("is not a whole number");
+    // Compared as the parameter stores them: the listed limits are floats,
+    // so a limit typed as printed must be accepted.
+    if ((float) value < range.start || (float) value > range.end)
+        return refuse ("is out of range");
+    value = juce::jlimit ((double) range.start, (double) range.end, value);
+    return {};
+}
+
 juce::String presets::applyParameterSetting (BrindlecrestAudioProcessor& processor, const juce::String& setting)
 {
     const int eq = setting.indexOfChar ('=');
@@ -75,34 +182,20 @@ juce::String presets::applyParameterSetting (BrindlecrestAudioProcessor& process
     const auto text = setting.substring (eq + 1).trim();
 
     juce::RangedAudioParameter* param = nullptr;
+    juce::StringArray ids;
     for (auto* p : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->paramID == id)
-            param = ranged;
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            ids.add (ranged->paramID);
+            if (ranged->paramID == id)
+                param = ranged;
+        }
     if (param == nullptr)
-        return "unknown parameter '" + id + "' (see 'brindlecrest params')";
+        return "unknown parameter '" + id + "'" + didYouMean (id, ids) + " (see 'brindlecrest params')";
 
     double value = 0.0;
-    if (dynamic_cast<juce::AudioParameterBool*> (param) != nullptr)
-    {
-        const auto t = text.toLowerCase();
-        if (t == "on" || t == "true" || t == "1")
-            value = 1.0;
-        else if (t == "off" || t == "false" || t == "0")
-            value = 0.0;
-        else
-            return "value '" + text + "' for '" + id + "' must be on or off";
-    }
-    else
-    {
-        const auto& range = param->getNormalisableRange();
-        const bool whole = dynamic_cast<juce::AudioParameterInt*> (param) != nullptr;
-        if (! parseNumber (text, value) || (whole && value != std::floor (value)))
-            return "value '" + text + "' for '" + id + "' is not " + (whole ? "a whole number" : "a number");
-        if (value < range.start || value > range.end)
-            return "value " + text + " for '" + id + "' is out of range " + juce::String (range.start) + " to "
-                   + juce::String (range.end);
-    }
-
+    if (const auto error = readSettingValue (*param, text, value); error.isNotEmpty())
+        return error;
     param->setValueNotifyingHost (param->convertTo0to1 ((float) value));
     return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
@@ -17,9 +17,21 @@ bool parseNumber (const juce::String& text, double& value);
     else, a value that would not fit included (nothing wraps around). */
 bool parseWholeNumber (const juce::String& text, long long minimum, long long maximum, long long& value);
 
-/** Sets one parameter from "ID=VALUE", VALUE in the parameter's own units
-    (on/off, true/false or 1/0 for switches), telling the processor as a host
-    would. Returns a one-line error message, or an empty string. */
+/** What a setting of this parameter may be, in words: its range, its unit's
+    range, its value names. */
+juce::String describeAccepted (const juce::RangedAudioParameter& param);
+
+/** Reads a value for this parameter as a user writes it: a number in the
+    parameter's own range (the listed limits included), the same with the
+    parameter's unit ("900ms"), a percentage of the range, or a value's name
+    ("clean", "UK 25W 4x12", on/off, yes/no). Returns a one-line error saying
+    what is accepted, or an empty string with `value` set. */
+juce::String readSettingValue (const juce::RangedAudioParameter& param, const juce::String& text, double& value);
+
+/** Sets one parameter from "ID=VALUE" (VALUE as readSettingValue reads it),
+    telling the processor as a host would. Meters are refused; an unknown ID
+    gets the nearest IDs. Returns a one-line error message, or an empty
+    string. */
 juce::String applyParameterSetting (BrindlecrestAudioProcessor& processor, const juce::String& setting);
 
 /** A processor set up as an offline host sets it up: mono in, one or two

@@ -58,6 +58,25 @@ class Batch(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(read(single), read(self.p("out", "%s_cab-%s_preGainBody2-%s.wav" % (stem, cab, gain))))
 
+    def test_three_shards_are_the_whole_batch_byte_for_byte(self):
+        # What array jobs on three machines would each run: disjoint shares
+        # whose union is exactly the unsharded batch.
+        grid = [self.p("di"), "--sweep", "cab=2,5,9", "--sweep", "reverb=0,0.6", "--tail", "0.3", "-q", "-j", "2"]
+        r = run("render", *grid, "-o", self.p("whole"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        shares = []
+        for i in (1, 2, 3):
+            r = run("render", *grid, "--shard=%d/3" % i, "-o", self.p("shard%d" % i))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            shares.append(set(os.listdir(self.p("shard%d" % i))))
+        whole = sorted(os.listdir(self.p("whole")))
+        self.assertEqual(len(whole), 12)
+        self.assertEqual(sum(len(s) for s in shares), 12)  # disjoint
+        self.assertEqual(sorted(set().union(*shares)), whole)
+        for i, share in enumerate(shares, 1):
+            for name in share:
+                self.assertEqual(read(self.p("shard%d" % i, name)), read(self.p("whole", name)), name)
+
     def test_several_files_one_thread_and_the_demo_riff(self):
         r = run("render", self.p("di", "riff.wav"), self.p("di", "other.wav"), "-o", self.p("out") + "/", "-j", "1", "-q",
                 "--preset", "crunch")
@@ -115,6 +134,8 @@ class Batch(unittest.TestCase):
             ([self.p("di"), "-o", self.p("out"), "--sweep", "cab"], "--sweep"),
             ([self.p("di"), "-o", self.p("out"), "--sweep", "cab=99"], "out of range"),
             ([self.p("di"), "-o", self.p("out"), "-j", "0"], "-j"),
+            ([self.p("di"), "-o", self.p("out"), "--shard", "4/3"], "--shard"),
+            ([self.p("di"), "-o", self.p("out"), "--shard", "0/3"], "--shard"),
         ]
         for args, message in cases:
             with self.subTest(args=args[-2:]):

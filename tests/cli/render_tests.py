@@ -166,7 +166,7 @@ class Render(unittest.TestCase):
             (["render", "-o", out, "--set", "nosuch=1"], "unknown parameter 'nosuch'"),
             (["render", "-o", out, "--set", "cab=14"], "out of range"),
             (["render", "-o", out, "--set", "cab=2.5"], "whole number"),
-            (["render", "-o", out, "--set", "chanelDrive=maybe"], "on or off"),
+            (["render", "-o", out, "--set", "chanelDrive=maybe"], "drive, clean"),
             (["render", "-o", out, "--set", "volume"], "ID=VALUE"),
             (["render", "-o", out, "--rate", "32000"], "not a rate"),
             (["render", "-o", out, "--rate", "1e10"], "not a rate"),
