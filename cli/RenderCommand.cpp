@@ -54,8 +54,10 @@ const char* const usage =
     "                      or 192000 (default: the input's rate when it is one of\n"
     "                      these, else 48000; other input rates are converted)\n"
     "  --block N           samples per block handed to the amplifier (default 512)\n"
-    "  --tail SECONDS      silence added after the input, to let the reverb and\n"
-    "                      the delay ring out (default 2)\n"
+    "  --tail SECONDS      silence played after the input, exactly this long\n"
+    "                      (default: until the output has stayed below -90 dBFS\n"
+    "                      for half a second, so reverb and delay ring out, at\n"
+    "                      most 60 s; a tail cut at 60 s is reported)\n"
     "  --mix               mix all input channels down (default: the first channel)\n"
     "  --float             write 32-bit float samples (default: 24-bit integer)\n"
     "  -q, --quiet         no progress bar and no summary\n";

@@ -29,11 +29,18 @@ struct RenderOptions
     std::vector<Sweep> sweeps;
     std::optional<int> rate;
     int block = 512;
-    double tail = 2.0;
+    /** Seconds of silence played after the input; none: until the output has
+        rung out (see ringOutQuietSeconds), at most ringOutLimitSeconds. */
+    std::optional<double> tail;
     int jobs = std::max (1, (int) std::thread::hardware_concurrency());
     int shard = 0, shards = 1; ///< --shard I/N: render the I-th (0-based here) of N shares.
     bool mix = false, asFloat = false, quiet = false;
 };
+
+/** Without --tail, the render goes on after the input until the output has
+    stayed below ringOutLevel for ringOutQuietSeconds, or for at most
+    ringOutLimitSeconds. */
+inline constexpr double ringOutLevelDb = -90.0, ringOutQuietSeconds = 0.5, ringOutLimitSeconds = 60.0;
 
 /** Thrown for any error the user can act on; the message is one line. */
 struct RenderError

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 
 TOOL = None
 
@@ -24,7 +25,7 @@ def read(path):
         return f.read()
 
 
-class Language(unittest.TestCase):
+class Fixture(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.p = lambda *parts: os.path.join(self.tmp.name, *parts)
@@ -40,6 +41,8 @@ class Language(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         return read(self.p(name))
 
+
+class Language(Fixture):
     def test_params_says_what_values_mean(self):
         r = run("params")
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -133,6 +136,34 @@ class Language(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout, r"^brindlecrest \d+\.\d+\.\d+\n$")
 
+
+def samples24(path):
+    """(rate, samples as floats) of a mono 24-bit WAV file."""
+    with wave.open(path, "rb") as w:
+        rate, data = w.getframerate(), w.readframes(w.getnframes())
+    return rate, [int.from_bytes(data[i:i + 3], "little", signed=True) / 8388608.0 for i in range(0, len(data), 3)]
+
+
+class Tails(Fixture):
+    def test_the_default_tail_rings_out_and_a_given_one_is_exact(self):
+        demo = None
+        for preset, at_least in (("crunch", 0.5), ("lead-delay", 4.0)):
+            with self.subTest(preset):
+                r = run("render", "-q", "--preset", preset, "-o", self.p("ring.wav"))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                rate, y = samples24(self.p("ring.wav"))
+                r = run("render", "-q", "--preset", preset, "--tail", "1", "-o", self.p("fixed.wav"))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                _, fixed = samples24(self.p("fixed.wav"))
+                demo = len(fixed) - rate
+                # The ring-out ends with half a second below -90 dBFS, and
+                # only just: the output was louder right before.
+                quiet = y[-rate // 2:]
+                self.assertLess(max(abs(v) for v in quiet), 10 ** (-90 / 20))
+                self.assertGreater(max(abs(v) for v in y[-rate // 2 - 512:-rate // 2]), 10 ** (-90 / 20))
+                self.assertGreater(len(y) - demo, at_least * rate)
+                # Up to where both have samples, the two renders are the same.
+                self.assertEqual(y[:len(fixed)][:demo], fixed[:demo])
 
 if __name__ == "__main__":
     TOOL = os.path.abspath(sys.argv.pop(1))
