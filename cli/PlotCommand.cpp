@@ -32,7 +32,10 @@ const char* const usage =
     "  --compare cab         one curve per loudspeaker model, all twelve\n"
     "  --compare ID=V1,V2,.. one curve per value of any parameter\n"
     "  --size WxH            picture size in pixels (default 1200x700)\n"
-    "  --csv FILE            also write the measured curves as text\n";
+    "  --db-range LOW:HIGH   a fixed gain range in dB, e.g. -60:6 (default: the\n"
+    "                        range of the curves, in 6 dB steps)\n"
+    "  --csv FILE            also write the measured curves as CSV: a header row\n"
+    "                        (hz, then one column a curve), one row a frequency\n";
 
 int runPlot (const juce::StringArray& args)
 {
@@ -84,14 +87,11 @@ int runPlot (const juce::StringArray& args)
 
         if (o.csv.isNotEmpty())
         {
-            // The curves as numbers, and where the picture draws them.
+            // The curves as numbers: a header row, then one row a frequency.
             juce::String text;
-            text << "# plot area " << axes.area.getX() << " " << axes.area.getY() << " " << axes.area.getRight() << " "
-                 << axes.area.getBottom() << " Hz " << lowestHz << " " << highestHz << " dB " << axes.dbBottom << " "
-                 << axes.dbTop << "\n";
             text << "hz";
             for (const auto& c : curves)
-                text << "," << c.label.replaceCharacter (',', ' ');
+                text << "," << c.label.replaceCharacter (',', ' ').replaceCharacter ('"', '\'');
             text << "\n";
             for (size_t i = 0; i < freqs.size(); ++i)
             {
@@ -104,6 +104,11 @@ int runPlot (const juce::StringArray& args)
             if (const auto problem = writeFileSafely (csv, o.csv, text.toRawUTF8(), text.getNumBytesAsUTF8()); problem.isNotEmpty())
                 throw PlotError { problem };
         }
+        // Where the picture put the curves, for anyone reading values off it.
+        std::cout << "wrote " << o.output << ": " << (int) curves.size() << (curves.size() == 1 ? " curve" : " curves")
+                  << ", " << lowestHz << " Hz to " << highestHz << " Hz, " << axes.dbBottom << " dB to " << axes.dbTop
+                  << " dB, plot area " << axes.area.getX() << "," << axes.area.getY() << " to " << axes.area.getRight()
+                  << "," << axes.area.getBottom() << " px" << std::endl;
         return 0;
     }
     catch (const PlotError& e)

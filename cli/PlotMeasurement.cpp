@@ -20,10 +20,13 @@ constexpr int pointsPerOctave = 12;
 
 std::vector<double> measurementFrequencies()
 {
+    // 1/12-octave steps from 20 Hz, and 20 kHz itself as the last point.
     std::vector<double> f;
-    const int count = (int) std::round (std::log2 (highestHz / lowestHz) * pointsPerOctave);
+    const int count = (int) std::floor (std::log2 (highestHz / lowestHz) * pointsPerOctave);
     for (int i = 0; i <= count; ++i)
         f.push_back (lowestHz * std::pow (2.0, (double) i / pointsPerOctave));
+    if (f.back() < highestHz * 0.999)
+        f.push_back (highestHz);
     return f;
 }
 

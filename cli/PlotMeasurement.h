@@ -10,7 +10,7 @@ namespace cli::plot
 {
 constexpr double lowestHz = 20.0, highestHz = 20000.0;
 
-/** The measured frequencies: 1/12 octave apart from 20 Hz to 20 kHz. */
+/** The measured frequencies: 1/12 octave apart from 20 Hz, ending at 20 kHz. */
 std::vector<double> measurementFrequencies();
 
 /** Plays a sine at each frequency through a processor set up as described

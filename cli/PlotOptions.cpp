@@ -38,6 +38,16 @@ PlotOptions parseOptions (const juce::StringArray& args)
             o.compare = needValue (i);
         else if (a == "--csv")
             o.csv = needValue (i);
+        else if (a == "--db-range")
+        {
+            const auto v = needValue (i);
+            double low = 0.0, high = 0.0;
+            if (! v.containsChar (':') || ! presets::parseNumber (v.upToFirstOccurrenceOf (":", false, false), low)
+                || ! presets::parseNumber (v.fromFirstOccurrenceOf (":", false, false), high) || high - low < 6.0
+                || low < -200.0 || high > 100.0)
+                throw PlotError { "--db-range " + v + " must be LOW:HIGH in dB, at least 6 dB apart, e.g. -60:6" };
+            o.dbRange = std::make_pair (low, high);
+        }
         else if (a == "--size")
         {
             const auto v = needValue (i);

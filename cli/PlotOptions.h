@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 /** The plot command's options, and the curves they ask for: one for the
@@ -19,6 +21,7 @@ struct PlotOptions
     juce::String output, csv, preset, compare;
     juce::StringArray settings;
     int width = 1200, height = 700;
+    std::optional<std::pair<double, double>> dbRange; ///< --db-range; none: fitted to the curves.
 };
 
 /** One curve of the picture: its label, the settings it adds to the common

@@ -10,10 +10,11 @@ namespace cli::plot
 {
 namespace
 {
-/** Curve colours from the amplifier's own palette first: amber, pilot-lamp
-    red, panel cream, then cooler tones that stay apart on the dark panel. */
-const juce::uint32 palette[] = { 0xffe8b450, 0xffd8392c, 0xfff0e4c4, 0xff7fbfa8, 0xffc7783a, 0xff8fa8e0,
-                                 0xffc06fa6, 0xff9ccb62, 0xffe89a78, 0xff62c4dc, 0xffd6b4ff, 0xffb89c72 };
+/** Twelve curve colours that stay apart on the dark panel and for readers
+    with the common colour-vision deficiencies: the Okabe-Ito set (its black
+    made white), then four of Paul Tol's muted tones. */
+const juce::uint32 palette[] = { 0xffe69f00, 0xff56b4e9, 0xff009e73, 0xfff0e442, 0xffd55e00, 0xffcc79a7,
+                                 0xfff5f5f5, 0xff0072b2, 0xff44aa99, 0xff999933, 0xffaa4499, 0xffddcc77 };
 
 juce::String frequencyLabel (double hz)
 {
@@ -33,17 +34,29 @@ juce::Image draw (const std::vector<Curve>& curves, const std::vector<double>& f
     g.setGradientFill (juce::ColourGradient (panel.brighter (0.12f), 0, 0, panel.darker (0.3f), 0, (float) o.height, false));
     g.fillAll();
 
-    // Gain range: the curves' highest point, rounded up to 6 dB, over 60 dB.
-    double top = -1e9;
-    for (const auto& c : curves)
-        for (double v : c.gainDb)
-            top = std::max (top, v);
-    axes.dbTop = std::ceil ((top + 1.0) / 6.0) * 6.0;
-    axes.dbBottom = axes.dbTop - 60.0;
+    // Gain range: fixed by --db-range, or every point of every curve with a
+    // decibel to spare, on 6 dB steps, at least 24 dB tall.
+    if (o.dbRange.has_value())
+    {
+        axes.dbBottom = o.dbRange->first;
+        axes.dbTop = o.dbRange->second;
+    }
+    else
+    {
+        double top = -1e9, bottom = 1e9;
+        for (const auto& c : curves)
+            for (double v : c.gainDb)
+            {
+                top = std::max (top, v);
+                bottom = std::min (bottom, v);
+            }
+        axes.dbTop = std::ceil ((top + 1.0) / 6.0) * 6.0;
+        axes.dbBottom = std::min (std::floor ((bottom - 1.0) / 6.0) * 6.0, axes.dbTop - 24.0);
+    }
 
     const bool legend = curves.size() > 1;
     const float legendWidth = legend ? 210.0f : 0.0f;
-    axes.area = juce::Rectangle<float> (78.0f, 78.0f, (float) o.width - 78.0f - 28.0f - legendWidth,
+    axes.area = juce::Rectangle<float> (94.0f, 78.0f, (float) o.width - 94.0f - 28.0f - legendWidth,
                                         (float) o.height - 78.0f - 62.0f);
     const auto& area = axes.area;
 
@@ -80,11 +93,14 @@ juce::Image draw (const std::vector<Curve>& curves, const std::vector<double>& f
     g.drawText ("frequency (Hz)", (int) area.getX(), (int) area.getBottom() + 28, (int) area.getWidth(), 20,
                 juce::Justification::centred);
 
-    // Gain grid every 6 dB, labelled every 12.
-    for (double db = axes.dbBottom; db <= axes.dbTop + 1e-9; db += 6.0)
+    // Gain grid every 6 dB (or a wider step for a tall range), labelled
+    // every other line.
+    const double span = axes.dbTop - axes.dbBottom;
+    const double step = span > 120.0 ? 24.0 : span > 72.0 ? 12.0 : 6.0;
+    for (double db = std::ceil (axes.dbBottom / step) * step; db <= axes.dbTop + 1e-9; db += step)
     {
         const float y = axes.yOf (db);
-        const bool labelled = std::fmod (std::abs (db - axes.dbTop), 12.0) < 1e-9;
+        const bool labelled = step >= 12.0 || std::fmod (std::abs (db), 2.0 * step) < 1e-9;
         g.setColour (labelled ? gridMajor : grid);
         g.drawHorizontalLine ((int) std::round (y), area.getX(), area.getRight());
         if (labelled)
@@ -93,6 +109,16 @@ juce::Image draw (const std::vector<Curve>& curves, const std::vector<double>& f
             g.drawText ((db > 0 ? "+" : "") + juce::String ((int) db) + " dB", 4, (int) y - 9, (int) area.getX() - 10, 18,
                         juce::Justification::centredRight);
         }
+    }
+
+    // The gain axis's title, written upwards beside its labels.
+    {
+        juce::Graphics::ScopedSaveState turned (g);
+        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, 16.0f, area.getCentreY()));
+        g.setColour (ink.withAlpha (0.85f));
+        g.setFont (juce::Font (14.0f));
+        g.drawText ("gain (dB)", (int) (16.0f - area.getHeight() / 2.0f), (int) area.getCentreY() - 9, (int) area.getHeight(), 18,
+                    juce::Justification::centred);
     }
 
     // The curves, clipped to the plot area.

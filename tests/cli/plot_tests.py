@@ -7,7 +7,9 @@ the axes say, and errors leave nothing behind.
 Usage: plot_tests.py PATH_TO_BRINDLECREST
 """
 
+import csv
 import math
+import re
 import os
 import struct
 import subprocess
@@ -42,14 +44,18 @@ def gain_db(samples, freq, level=0.01):
 
 
 def read_csv(path):
-    with open(path) as f:
-        lines = f.read().splitlines()
-    words = lines[0].split()
-    area = [float(w) for w in words[3:7]]
-    db_range = (float(words[11]), float(words[12]))
-    header = lines[1].split(",")
-    rows = [[float(v) for v in line.split(",")] for line in lines[2:]]
-    return area, db_range, header, rows
+    """(header, rows): a header row, then numbers, as a spreadsheet opens it."""
+    with open(path, newline="") as f:
+        table = list(csv.reader(f))
+    return table[0], [[float(v) for v in row] for row in table[1:]]
+
+
+def read_geometry(stdout):
+    """(plot area x0, y0, x1, y1; dB bottom, top) from the command's report."""
+    m = re.search(r"(-?[\d.]+) dB to (-?[\d.]+) dB, plot area ([\d.]+),([\d.]+) to ([\d.]+),([\d.]+) px", stdout)
+    assert m, stdout
+    values = [float(v) for v in m.groups()]
+    return values[2:], (values[0], values[1])
 
 
 def column_pixels(png, x, height):
@@ -77,9 +83,13 @@ class Plot(unittest.TestCase):
         settings = ["--set", "cab=3", "--set", "chanelDrive=on"]
         r = run("plot", "-o", self.path("p.png"), "--csv", self.path("p.csv"), *settings)
         self.assertEqual(r.returncode, 0, r.stderr)
-        area, (db_bottom, db_top), header, rows = read_csv(self.path("p.csv"))
+        area, (db_bottom, db_top) = read_geometry(r.stdout)
+        header, rows = read_csv(self.path("p.csv"))
         self.assertEqual(header, ["hz", "settings"])
         self.assertEqual(len(rows), 121)
+        self.assertEqual((rows[0][0], rows[-1][0]), (20.0, 20000.0))
+        # Every point of the curve lies inside the fitted gain range.
+        self.assertTrue(all(db_bottom <= row[1] <= db_top for row in rows), (db_bottom, db_top))
 
         with open(self.path("p.png"), "rb") as f:
             png = f.read()
@@ -97,10 +107,10 @@ class Plot(unittest.TestCase):
                 measured = gain_db(floatwav.read_samples(self.path("out.wav")), hz)
                 self.assertAlmostEqual(plotted, measured, delta=0.3)
 
-                # The amber curve crosses this column at the plotted gain.
+                # The first curve's orange crosses this column at the plotted gain.
                 x = area[0] + (area[2] - area[0]) * math.log(hz / 20) / math.log(1000)
                 curve = [y for y, (r_, g_, b_) in column_pixels(self.path("p.png"), int(round(x)), height)
-                         if abs(r_ - 0xE8) < 40 and abs(g_ - 0xB4) < 40 and abs(b_ - 0x50) < 50]
+                         if abs(r_ - 0xE6) < 40 and abs(g_ - 0x9F) < 40 and b_ < 70]
                 self.assertTrue(curve, "no curve pixel at %.0f Hz" % hz)
                 y = sum(curve) / len(curve)
                 drawn = db_top - (y - area[1]) / (area[3] - area[1]) * (db_top - db_bottom)
@@ -109,7 +119,7 @@ class Plot(unittest.TestCase):
     def test_compare_draws_one_curve_per_value(self):
         r = run("plot", "-o", self.path("c.png"), "--csv", self.path("c.csv"), "--compare", "presence=0,0.5,1")
         self.assertEqual(r.returncode, 0, r.stderr)
-        _, _, header, rows = read_csv(self.path("c.csv"))
+        header, rows = read_csv(self.path("c.csv"))
         self.assertEqual(header, ["hz", "presence = 0", "presence = 0.5", "presence = 1"])
         # Presence lifts the top end and leaves the lows nearly alone.
         low = [v for v in rows[24][1:]]
@@ -126,6 +136,7 @@ class Plot(unittest.TestCase):
             (["-o", self.path("x.png"), "--set", "bogus=1"], "unknown parameter"),
             (["-o", self.path("x.txt")], ".png"),
             (["-o", self.path("x.png"), "--size", "10x10"], "--size"),
+            (["-o", self.path("x.png"), "--db-range", "6:-60"], "--db-range"),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
