@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "FactoryPresets.h"
+#include "PresetLoudness.h"
 #include "SafeOutput.h"
 
 #include <iostream>
@@ -12,7 +13,10 @@ const char* const usage =
     "Usage: brindlecrest presets [--export DIR] [--lv2-bundle DIR]\n"
     "\n"
     "Without options, lists the factory presets, one a line: the name (as\n"
-    "'render --preset NAME' takes it), then a short description.\n"
+    "'render --preset NAME' takes it; the title a host shows works too), its\n"
+    "loudness on the demo riff (EBU R 128 integrated, as 'render' reports it),\n"
+    "then a short description. The presets are set to one loudness, so that\n"
+    "switching between them does not jump in level.\n"
     "\n"
     "  --export DIR       write every preset as DIR/vst3/TITLE.vstpreset,\n"
     "                     DIR/vst2/TITLE.fxp and DIR/state/NAME.state (a state\n"
@@ -67,8 +71,13 @@ int runPresets (const juce::StringArray& args)
         int width = 0;
         for (const auto& p : factoryPresets())
             width = std::max (width, p.name.length());
-        for (const auto& p : factoryPresets())
-            std::cout << p.name.paddedRight (' ', width + 2) << p.description << "\n";
+        const auto levels = measurePresetLevels (factoryPresets());
+        for (size_t i = 0; i < factoryPresets().size(); ++i)
+        {
+            const auto& p = factoryPresets()[i];
+            std::cout << p.name.paddedRight (' ', width + 2) << juce::String (levels[i].lufs, 1).paddedLeft (' ', 5) << " LUFS  "
+                      << p.description << "\n";
+        }
         return 0;
     }
 

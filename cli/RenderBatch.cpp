@@ -185,7 +185,7 @@ int renderBatch (const RenderOptions& options)
             {
                 if (! options.quiet)
                     std::cout << "ok      " << from << " -> " << job.output << "  (" << juce::String (r.seconds, 2)
-                              << " s, peak " << peakText (r.peak) << ")"
+                              << " s, " << levelText (r) << ")"
                               << (r.message.isNotEmpty() ? "  warning: " + r.message : juce::String()) << std::endl;
             }
             else

@@ -85,7 +85,7 @@ int renderSingle (const RenderOptions& options)
     {
         std::cout << "rendered " << juce::String (result.seconds, 2) << " s at " << result.rate << " Hz in "
                   << juce::String (elapsed, 2) << " s (" << juce::String (result.seconds / elapsed, 1)
-                  << "x realtime), output peak " << peakText (result.peak)
+                  << "x realtime), output " << levelText (result)
                   << (result.peak > 1.0f && ! options.asFloat ? " (clipped; try --float or a lower volume)" : "")
                   << " -> " << options.output << std::endl;
     }

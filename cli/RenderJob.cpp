@@ -5,6 +5,7 @@
 
 #include "AudioInput.h"
 #include "InputFile.h"
+#include "Loudness.h"
 #include "Interrupt.h"
 #include "ParameterSettings.h"
 #include "RenderSettings.h"
@@ -119,6 +120,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     juce::int64 written = 0, tailDone = 0, quietRun = 0;
     float peak = 0.0f;
     bool inputOver = false;
+    LoudnessMeter loudness (rate);
 
     while (! cli::interrupted())
     {
@@ -152,6 +154,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
             peak = std::max (peak, level);
             quietRun = level < quietLevel ? quietRun + 1 : 0;
         }
+        loudness.add (y, n);
         if (! writer->writeFromFloatArrays (&y, 1, n) || output.error().isNotEmpty())
             throw RenderError { output.error().isNotEmpty() ? output.error() : "writing '" + job.output + "' failed" };
         buffer.setSize (1, options.block, false, false, true);
@@ -177,7 +180,21 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     result.seconds = (double) written / rate;
     result.rate = rate;
     result.peak = peak;
+    result.lufs = loudness.integratedLufs();
+    result.truePeakDb = loudness.truePeakDb();
     return result;
+}
+
+juce::String levelText (const JobResult& r)
+{
+    if (r.peak == 0.0f)
+        return "silent";
+    auto text = "peak " + peakText (r.peak);
+    if (std::isfinite (r.lufs))
+        text << ", " << juce::String (r.lufs, 1) << " LUFS";
+    if (std::isfinite (r.truePeakDb))
+        text << ", true peak " << juce::String (r.truePeakDb, 1) << " dBTP";
+    return text;
 }
 
 juce::String peakText (float peak)

@@ -26,6 +26,8 @@ struct JobResult
     double seconds = 0.0;     ///< Audio written.
     int rate = 0;
     float peak = 0.0f;
+    double lufs = 0.0;        ///< Integrated loudness of the output (EBU R 128).
+    double truePeakDb = 0.0;  ///< True peak of the output in dBTP.
 };
 
 /** Renders one job with the common options, the same way whether alone or in
@@ -37,4 +39,8 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
 
 /** A peak level as text in dBFS. */
 juce::String peakText (float peak);
+
+/** The output's level for a report: "peak -3.2 dBFS, -14.1 LUFS, true peak
+    -2.9 dBTP", or "silent" when every sample is zero. */
+juce::String levelText (const JobResult& result);
 } // namespace cli::render

@@ -8,6 +8,7 @@ Usage: preset_tests.py PATH_TO_BRINDLECREST PATH_TO_PRESETS_JSON
 import json
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -39,8 +40,30 @@ class Presets(unittest.TestCase):
         lines = r.stdout.splitlines()
         self.assertEqual([l.split()[0] for l in lines], [p["name"] for p in self.source])
         for line, p in zip(lines, self.source):
-            self.assertEqual(line.split(None, 1)[1], p["description"])
+            name, lufs, unit, description = line.split(None, 3)
+            self.assertEqual(description, p["description"])
+            self.assertEqual(unit, "LUFS")
+            float(lufs)
         self.assertGreaterEqual(len(lines), 8)
+
+    def test_the_built_presets_play_at_one_loudness_below_full_scale(self):
+        # The state files written for hosts, each rendering the demo riff as
+        # 'render' does by default: integrated loudness within 3 LU of each
+        # other (the presets once spanned 14.6 LU) and no true peak above -1 dBTP.
+        folder = os.path.join(self.tmp.name, "built")
+        r = run("presets", "--export", folder)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        levels = {}
+        for state in sorted(os.listdir(os.path.join(folder, "state"))):
+            r = run("render", "--state", os.path.join(folder, "state", state), "-o", os.path.join(self.tmp.name, "l.wav"))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            m = re.search(r"(-?[\d.]+) LUFS, true peak (-?[\d.]+) dBTP", r.stdout)
+            self.assertTrue(m, r.stdout)
+            levels[state] = (float(m.group(1)), float(m.group(2)))
+        self.assertEqual(len(levels), len(self.source))
+        lufs = [l for l, _ in levels.values()]
+        self.assertLessEqual(max(lufs) - min(lufs), 3.0, levels)
+        self.assertTrue(all(tp <= -1.0 for _, tp in levels.values()), levels)
 
     def test_every_preset_renders_the_demo_riff_at_a_sane_level(self):
         # Finite audio, peak between -30 and 0 dBFS; and a preset is the same

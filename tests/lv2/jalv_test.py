@@ -136,7 +136,8 @@ class JalvShowsRealValues(unittest.TestCase):
         shown = self.last_controls(out)
         for symbol, value in preset_values("crunch").items():
             self.assertAlmostEqual(shown[symbol], value, places=5, msg=symbol)
-        self.assertEqual(shown["volume"], 0.5)  # not in the preset: the default
+        self.assertNotIn("hqReverb", preset_values("crunch"))
+        self.assertEqual(shown["hqReverb"], 0.0)  # not in the preset: the default
 
     def test_a_saved_state_is_restored(self):
         # A state as a host saves it (port values and the plug-in's own
