@@ -104,7 +104,17 @@ int runRender (const juce::StringArray& args)
     {
         const auto options = parseOptions (args);
         if (! isBatch (options))
+        {
+            // The tool writes WAV: a name of another audio format would get
+            // WAV data under it.
+            const auto extension = fileFromArgument (options.output).getFileExtension().toLowerCase();
+            if (juce::StringArray { ".flac", ".mp3", ".ogg", ".oga", ".opus", ".aif", ".aiff", ".aifc", ".caf", ".w64", ".rf64",
+                                    ".m4a", ".aac", ".wma" }
+                    .contains (extension))
+                throw RenderError { "'" + options.output + "' names a " + extension.substring (1).toUpperCase()
+                                    + " file, but the tool writes WAV files (.wav)" };
             return renderSingle (options);
+        }
 
         // A batch writes into a folder; an output named like a WAV file is
         // most likely a slip.

@@ -17,6 +17,8 @@ const char* const usage =
     "Usage: brindlecrest snapshot -o FILE.png [--set ID=VALUE]... [--zoom N]\n"
     "       brindlecrest snapshot --control KIND -o FILE.png [options]\n"
     "\n"
+    "The picture is a PNG, or a JPEG when FILE ends in .jpg or .jpeg.\n"
+    "\n"
     "Without --control, draws the whole editor window (1300x730) as it opens for\n"
     "a fresh plug-in whose parameters --set has changed, after its first timer\n"
     "tick. VALUE is in the parameter's own units: a number in its range, a whole\n"
@@ -61,6 +63,9 @@ int runSnapshot (const juce::StringArray& args)
     SnapshotOptions options;
     if (const auto error = parse (args, options); error.isNotEmpty())
         return fail ("snapshot: " + error);
+    const auto extension = juce::File::createFileWithoutCheckingPath (options.output).getFileExtension().toLowerCase();
+    if (extension != ".png" && extension != ".jpg" && extension != ".jpeg")
+        return fail ("snapshot: '" + options.output + "' names no picture format the tool writes: give a .png, .jpg or .jpeg file");
     if (options.control.isNotEmpty() && ! options.settings.isEmpty())
         return fail ("snapshot: --set applies to the whole window, not to --control");
 
@@ -77,11 +82,21 @@ int runSnapshot (const juce::StringArray& args)
     if (error.isNotEmpty())
         return fail ("snapshot: " + error);
 
-    juce::MemoryOutputStream png;
-    if (! juce::PNGImageFormat().writeImageToStream (image, png))
+    // The picture's format follows the output's name.
+    std::unique_ptr<juce::ImageFileFormat> format;
+    if (options.output.endsWithIgnoreCase (".png"))
+        format = std::make_unique<juce::PNGImageFormat>();
+    else
+    {
+        auto jpeg = std::make_unique<juce::JPEGImageFormat>();
+        jpeg->setQuality (0.92f);
+        format = std::move (jpeg);
+    }
+    juce::MemoryOutputStream encoded;
+    if (! format->writeImageToStream (image, encoded))
         return fail ("snapshot: cannot encode the picture");
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.output);
-    if (const auto problem = writeFileSafely (file, options.output, png.getData(), png.getDataSize()); problem.isNotEmpty())
+    if (const auto problem = writeFileSafely (file, options.output, encoded.getData(), encoded.getDataSize()); problem.isNotEmpty())
         return fail ("snapshot: " + problem);
     return 0;
 }

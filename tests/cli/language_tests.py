@@ -116,10 +116,11 @@ class Language(Fixture):
             (["--set", "cab=99"], "out of range"),
             (["--preset", "Crunchy"], "did you mean 'crunch'"),
             (["di.wav", "out.wav"], "put -o before it"),
+            (["-o", "take.flac"], "FLAC file"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
-                r = run("render", "-q", *args, *([] if "out.wav" in args else out), cwd=self.tmp.name)
+                r = run("render", "-q", *args, *([] if "out.wav" in args or "-o" in args else out), cwd=self.tmp.name)
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertIn(words, r.stderr)
                 self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
@@ -132,6 +133,13 @@ class Language(Fixture):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 r = run("render", "-q", "--tail", "0", "--preset", "crunch", "-o", self.p("n.wav"))
                 self.assertEqual(read(self.p("t.wav")), read(self.p("n.wav")))
+        # A snapshot's format follows its name.
+        r = run("snapshot", "--control", "amp-knob", "-o", self.p("k.jpg"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read(self.p("k.jpg"))[:3], b"\xff\xd8\xff")
+        r = run("snapshot", "--control", "amp-knob", "-o", self.p("k.gif"))
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(".png, .jpg or .jpeg", r.stderr)
         r = run("--version")
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout, r"^brindlecrest \d+\.\d+\.\d+\n$")
