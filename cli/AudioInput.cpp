@@ -2,6 +2,7 @@
 // reader only ever sees a clean header in front of the audio that is there.
 
 #include "AudioInput.h"
+#include "SndfileInput.h"
 
 #include <cmath>
 #include <limits>
@@ -159,8 +160,6 @@ juce::String walkChunks (juce::InputStream& in, Layout& layout)
 
     const bool wav = std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0;
     layout.aiff = std::memcmp (head, "FORM", 4) == 0 && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0);
-    if (std::memcmp (head, "RF64", 4) == 0)
-        return "is a 64-bit (RF64) WAV file, which the tool does not read";
     if (! wav && ! layout.aiff)
         return "is not a WAV or AIFF file the tool understands";
     layout.formType = juce::ByteOrder::littleEndianInt (head + 8);
@@ -292,6 +291,16 @@ AudioInput openAudioInput (std::unique_ptr<juce::InputStream> stream, const juce
     };
     if (stream == nullptr)
         return refuse ("cannot be opened");
+
+    // FLAC, Ogg Vorbis, RF64, Wave64 and CAF go to libsndfile; WAV and AIFF
+    // are walked here.
+    {
+        char head[12] {};
+        const int got = stream->read (head, (int) sizeof (head));
+        stream->setPosition (0);
+        if (got > 0 && isSndfileFormat (head, (size_t) got))
+            return openSndfileInput (std::move (stream), name);
+    }
 
     Layout layout;
     if (const auto problem = walkChunks (*stream, layout); problem.isNotEmpty())

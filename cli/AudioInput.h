@@ -24,6 +24,9 @@ struct AudioInput
     /** Set when a read of the audio came back short: the file shrank while
         it was read, and the reader filled the missing part with silence. */
     std::shared_ptr<std::atomic<bool>> cutShort;
+    /** True for a compressed format (FLAC, Vorbis), whose frame count the
+        byte count does not bound. */
+    bool compressed = false;
 };
 
 /** Opens a WAV or AIFF file for reading, trusting nothing its header says.

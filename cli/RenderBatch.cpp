@@ -31,7 +31,7 @@ juce::StringArray audioFilesIn (const juce::File& folder, const juce::String& sh
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
         const auto ext = entry.getFile().getFileExtension().toLowerCase();
-        if (ext == ".wav" || ext == ".wave" || ext == ".aif" || ext == ".aiff" || ext == ".aifc")
+        if (juce::StringArray { ".wav", ".wave", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".rf64", ".w64", ".caf" }.contains (ext))
             files.add (shownAs.trimCharactersAtEnd ("/") + "/" + entry.getFile().getFileName());
     }
     files.sort (true);

@@ -21,11 +21,13 @@ const char* const usage =
     "Usage: brindlecrest render [INPUT] -o OUTPUT.wav [options]\n"
     "       brindlecrest render INPUT... -o FOLDER [--sweep ID=V1,V2,...]... [-j N] [options]\n"
     "\n"
-    "Plays INPUT (WAV or AIFF: 8, 16, 24 or 32-bit, 64-bit float WAV; mono or\n"
-    "stereo) through the amplifier\n"
-    "and writes a mono WAV file. Without INPUT it plays the built-in demo riff.\n"
+    "Plays INPUT through the amplifier and writes a mono audio file. INPUT is a\n"
+    "WAV or AIFF file (8, 16, 24 or 32-bit; 64-bit float WAV), FLAC, Ogg Vorbis,\n"
+    "RF64, Wave64 or CAF, mono or stereo. The output's format follows its name:\n"
+    ".wav (24-bit, or 32-bit float with --float), .flac (24-bit), .aiff (24-bit\n"
+    "or float) or .ogg (Vorbis). Without INPUT it plays the built-in demo riff.\n"
     "\n"
-    "Several inputs, a folder of them (its WAV and AIFF files), a --sweep or an\n"
+    "Several inputs, a folder of them (its audio files), a --sweep or an\n"
     "output folder make a batch: every input is rendered at every point of the\n"
     "sweep grid into FOLDER, each output named after its input and its settings\n"
     "(guitar.wav with --sweep cab=3,5 gives guitar_cab-3.wav and guitar_cab-5.wav),\n"
@@ -34,7 +36,7 @@ const char* const usage =
     "output is byte for byte what a single render of it gives.\n"
     "\n"
     "Options (each also as --option=VALUE):\n"
-    "  -o, --output PATH   the WAV file to write, or the folder of a batch (required)\n"
+    "  -o, --output PATH   the audio file to write, or the folder of a batch (required)\n"
     "  --set ID=VALUE      set a parameter, as 'brindlecrest params' shows it: a\n"
     "                      number in its range, a value's name or a number with\n"
     "                      its unit, e.g. --set cab=\"UK 25W 4x12\", --set reverb=0.4,\n"
@@ -105,14 +107,6 @@ int runRender (const juce::StringArray& args)
         const auto options = parseOptions (args);
         if (! isBatch (options))
         {
-            // The tool writes WAV: a name of another audio format would get
-            // WAV data under it.
-            const auto extension = fileFromArgument (options.output).getFileExtension().toLowerCase();
-            if (juce::StringArray { ".flac", ".mp3", ".ogg", ".oga", ".opus", ".aif", ".aiff", ".aifc", ".caf", ".w64", ".rf64",
-                                    ".m4a", ".aac", ".wma" }
-                    .contains (extension))
-                throw RenderError { "'" + options.output + "' names a " + extension.substring (1).toUpperCase()
-                                    + " file, but the tool writes WAV files (.wav)" };
             return renderSingle (options);
         }
 

@@ -4,6 +4,7 @@
 #include "RenderJob.h"
 
 #include "AudioInput.h"
+#include "AudioOutput.h"
 #include "InputFile.h"
 #include "Loudness.h"
 #include "Interrupt.h"
@@ -98,15 +99,10 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     cli::SafeOutput output (outFile, job.output);
     if (output.error().isNotEmpty())
         throw RenderError { output.error() };
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    {
-        auto stream = output.createStream();
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), rate, 1, options.asFloat ? 32 : 24, {}, 0));
-        if (writer == nullptr)
-            throw RenderError { "cannot create a WAV file at " + juce::String (rate) + " Hz" };
-        stream.release(); // the writer owns it now
-    }
+    juce::String formatError;
+    auto writer = cli::makeAudioFileWriter (output, job.output, rate, options.asFloat, formatError);
+    if (writer == nullptr)
+        throw RenderError { formatError };
 
     // The tail: a fixed length, or until the output has rung out.
     const bool ringOut = ! options.tail.has_value();
@@ -155,7 +151,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
             quietRun = level < quietLevel ? quietRun + 1 : 0;
         }
         loudness.add (y, n);
-        if (! writer->writeFromFloatArrays (&y, 1, n) || output.error().isNotEmpty())
+        if (! writer->write (y, n) || output.error().isNotEmpty())
             throw RenderError { output.error().isNotEmpty() ? output.error() : "writing '" + job.output + "' failed" };
         buffer.setSize (1, options.block, false, false, true);
         written += n;
@@ -172,7 +168,10 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     if (cli::interrupted())
         throw RenderError { "interrupted; no output written" };
 
-    writer.reset(); // writes the header's sizes, then lets go of the stream
+    const bool finished = writer->finish();
+    writer.reset();
+    if (! finished && output.error().isEmpty())
+        throw RenderError { "finishing '" + job.output + "' failed" };
     if (! output.commit())
         throw RenderError { output.error() };
 

@@ -1,6 +1,8 @@
-// The audio files `brindlecrest render` reads: whatever the bytes, opening
+// The audio files `brindlecrest render` reads (WAV and AIFF walked by the
+// tool, the other formats through libsndfile): whatever the bytes, opening
 // gives a reader or a one-line error, never more frames than the bytes could
-// hold, and reading every frame stays inside the data.
+// hold (for uncompressed formats), and reading every frame stays inside the
+// data.
 
 #include "cli/AudioInput.h"
 
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             fault ("no reader and no one-line error");
         return 0;
     }
-    if (input.frames <= 0 || input.frames > (juce::int64) size || input.claimedFrames < input.frames)
+    if (input.frames <= 0 || (! input.compressed && input.frames > (juce::int64) size) || input.claimedFrames < input.frames)
         fault ("a frame count the bytes cannot hold");
     const int channels = (int) input.reader->numChannels;
     if (channels < 1 || channels > cli::maxInputChannels)
@@ -37,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const int n = (int) std::min<juce::int64> (1024, input.frames - pos);
         if (! input.reader->read (&buffer, 0, n, pos, true, true))
             fault ("reading a frame the file holds failed");
+        // A compressed file may promise more than it holds: the first short
+        // read ends it, as it ends a render.
+        if (input.compressed && input.cutShort->load())
+            break;
     }
     return 0;
 }

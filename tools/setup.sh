@@ -15,7 +15,7 @@ BC_PACKAGES=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libasound2-dev libjack-jackd2-dev
     libpng-dev libjpeg-dev zlib1g-dev
-    libsamplerate0-dev libebur128-dev
+    libsamplerate0-dev libebur128-dev libsndfile1-dev
     liblilv-dev jalv
     xvfb xauth x11-apps x11-utils xdotool imagemagick
     jackd2

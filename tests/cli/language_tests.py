@@ -116,7 +116,7 @@ class Language(Fixture):
             (["--set", "cab=99"], "out of range"),
             (["--preset", "Crunchy"], "did you mean 'crunch'"),
             (["di.wav", "out.wav"], "put -o before it"),
-            (["-o", "take.flac"], "FLAC file"),
+            (["-o", "take.mp3"], "MP3 file"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
