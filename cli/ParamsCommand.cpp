@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "ParameterMeanings.h"
+#include "ParameterSettings.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -20,12 +21,6 @@ const char* const usage = "Usage: brindlecrest params [--json]\n"
                           "PEDAL_Delay402=900ms) and the meters, which the plug-in writes.\n"
                           "\n"
                           "  --json    the same as a JSON array, for scripts\n";
-
-juce::String number (double v)
-{
-    // Short, exact-looking numbers: 0.001, 0.5, 100.
-    return juce::String (v, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-}
 
 struct Row
 {
@@ -49,15 +44,15 @@ Row describe (juce::RangedAudioParameter& param, const presets::ParameterMeaning
         return { "switch", off + "/" + on, def >= 0.5 ? on : off };
     }
     const bool whole = dynamic_cast<juce::AudioParameterInt*> (&param) != nullptr;
-    auto text = number (range.start) + " to " + number (range.end);
+    auto text = presets::shortNumber (range.start) + " to " + presets::shortNumber (range.end);
     if (meaning.unit.isNotEmpty())
-        text << " (" << number (range.start * meaning.unitPerValue) << " to " << number (range.end * meaning.unitPerValue)
+        text << " (" << presets::shortNumber (range.start * meaning.unitPerValue) << " to " << presets::shortNumber (range.end * meaning.unitPerValue)
              << " " << meaning.unit << ")";
-    auto defText = number (def);
+    auto defText = presets::shortNumber (def);
     if (nameOf (def).isNotEmpty())
         defText << " (" << nameOf (def) << ")";
     else if (meaning.unit.isNotEmpty())
-        defText << " (" << number (def * meaning.unitPerValue) << " " << meaning.unit << ")";
+        defText << " (" << presets::shortNumber (def * meaning.unitPerValue) << " " << meaning.unit << ")";
     return { whole ? (meaning.names.empty() ? "int" : "choice") : "float", text, defText };
 }
 
@@ -72,9 +67,9 @@ juce::var toJson (int index, juce::RangedAudioParameter& param, const presets::P
                             : dynamic_cast<juce::AudioParameterInt*> (&param) != nullptr ? (meaning.names.empty() ? "int" : "choice")
                                                                                           : "float");
     // The limits as printed (0.001, not the float's 0.0010000000474...).
-    o->setProperty ("minimum", number (range.start).getDoubleValue());
-    o->setProperty ("maximum", number (range.end).getDoubleValue());
-    o->setProperty ("default", number (param.convertFrom0to1 (param.getDefaultValue())).getDoubleValue());
+    o->setProperty ("minimum", presets::shortNumber (range.start).getDoubleValue());
+    o->setProperty ("maximum", presets::shortNumber (range.end).getDoubleValue());
+    o->setProperty ("default", presets::shortNumber (param.convertFrom0to1 (param.getDefaultValue())).getDoubleValue());
     o->setProperty ("meaning", meaning.what);
     if (meaning.unit.isNotEmpty())
     {
@@ -137,7 +132,7 @@ int runParams (const juce::StringArray& args)
         {
             juce::StringArray values;
             for (const auto& n : meaning.names)
-                values.add (number (n.value) + " " + n.name);
+                values.add (presets::shortNumber (n.value) + " " + n.name);
             std::cout << "        values: " << values.joinIntoString (", ") << "\n";
         }
     }

@@ -2,17 +2,11 @@
 
 #include "PlotOptions.h"
 
+#include "ParameterMeanings.h"
 #include "ParameterSettings.h"
 
 namespace cli::plot
 {
-namespace
-{
-const char* const cabinetNames[] = { "US C12 1x12",  "US EMI 1x12", "US C90 1x12", "US JBL 2x15",
-                                     "UK BLUE 2x12", "US MATCH 2x12", "US C12 2x12", "US BASS 4x10",
-                                     "UK 75W 4x12",  "UK 25W 4x12", "UK 1960 4x12", "UK FANE 4x12" };
-} // namespace
-
 PlotOptions parseOptions (const juce::StringArray& args)
 {
     PlotOptions o;
@@ -75,7 +69,7 @@ std::vector<Curve> curvesFor (const PlotOptions& o)
         curves.push_back ({ o.preset.isNotEmpty() ? o.preset : juce::String ("settings"), {}, {} });
     else if (o.compare == "cab")
         for (int cab = 2; cab <= 13; ++cab)
-            curves.push_back ({ cabinetNames[cab - 2], { "cab=" + juce::String (cab) }, {} });
+            curves.push_back ({ presets::loudspeakerName (cab), { "cab=" + juce::String (cab) }, {} });
     else
     {
         const auto id = o.compare.upToFirstOccurrenceOf ("=", false, false).trim();

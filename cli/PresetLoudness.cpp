@@ -31,14 +31,12 @@ PresetLevel measure (const presets::FactoryPreset& preset, const std::vector<flo
     // As a default render: the riff, then silence until the output has
     // stayed quiet for the ring-out time, or the ring-out limit.
     using namespace render;
-    const auto quietLevel = (float) std::pow (10.0, ringOutLevelDb / 20.0);
-    const auto quietNeeded = (size_t) (ringOutQuietSeconds * rate);
+    RingOut ringing (rate);
     const auto limit = riff.size() + (size_t) (ringOutLimitSeconds * rate);
     LoudnessMeter meter (rate);
     juce::AudioBuffer<float> buffer (1, block);
     juce::MidiBuffer midi;
-    size_t quietRun = 0;
-    for (size_t pos = 0; pos < limit && (pos < riff.size() || quietRun < quietNeeded); pos += block)
+    for (size_t pos = 0; pos < limit && (pos < riff.size() || ! ringing.rungOut()); pos += block)
     {
         const int n = (int) std::min<size_t> (block, pos < riff.size() ? riff.size() - pos : (size_t) block);
         buffer.setSize (1, n, false, false, true);
@@ -47,8 +45,7 @@ PresetLevel measure (const presets::FactoryPreset& preset, const std::vector<flo
             std::copy_n (riff.data() + pos, n, buffer.getWritePointer (0));
         processor->processBlock (buffer, midi);
         const float* y = buffer.getReadPointer (0);
-        for (int i = 0; i < n; ++i)
-            quietRun = std::abs (y[i]) < quietLevel ? quietRun + 1 : 0;
+        ringing.add (y, n);
         meter.add (y, n);
     }
     return { meter.integratedLufs(), meter.truePeakDb() };

@@ -107,20 +107,19 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
     // The tail: a fixed length, or until the output has rung out.
     const bool ringOut = ! options.tail.has_value();
     const auto tailSamples = (juce::int64) std::llround (options.tail.value_or (ringOutLimitSeconds) * rate);
-    const auto quietNeeded = (juce::int64) std::llround (ringOutQuietSeconds * rate);
-    const auto quietLevel = (float) std::pow (10.0, ringOutLevelDb / 20.0);
+    RingOut ringing (rate);
     planned (source->expectedLength() + (ringOut ? 2 * rate : tailSamples));
 
     juce::AudioBuffer<float> buffer (1, options.block);
     juce::MidiBuffer midi;
-    juce::int64 written = 0, tailDone = 0, quietRun = 0;
+    juce::int64 written = 0, tailDone = 0;
     float peak = 0.0f;
     bool inputOver = false;
     LoudnessMeter loudness (rate);
 
     while (! cli::interrupted())
     {
-        if (ringOut && inputOver && quietRun >= quietNeeded)
+        if (ringOut && inputOver && ringing.rungOut())
             break;
         float* x = buffer.getWritePointer (0);
         int n = 0;
@@ -145,11 +144,8 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
         processor->processBlock (buffer, midi);
         const float* y = buffer.getReadPointer (0);
         for (int i = 0; i < n; ++i)
-        {
-            const float level = std::abs (y[i]);
-            peak = std::max (peak, level);
-            quietRun = level < quietLevel ? quietRun + 1 : 0;
-        }
+            peak = std::max (peak, std::abs (y[i]));
+        ringing.add (y, n);
         loudness.add (y, n);
         if (! writer->write (y, n) || output.error().isNotEmpty())
             throw RenderError { output.error().isNotEmpty() ? output.error() : "writing '" + job.output + "' failed" };
@@ -158,7 +154,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
         advanced (n);
     }
 
-    if (ringOut && tailDone >= tailSamples && quietRun < quietNeeded)
+    if (ringOut && tailDone >= tailSamples && ! ringing.rungOut())
     {
         const auto note = "the output was still ringing when the tail reached its " + juce::String ((int) ringOutLimitSeconds)
                           + " s limit; give --tail SECONDS for a longer one";

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -41,6 +42,29 @@ struct RenderOptions
     stayed below ringOutLevel for ringOutQuietSeconds, or for at most
     ringOutLimitSeconds. */
 inline constexpr double ringOutLevelDb = -90.0, ringOutQuietSeconds = 0.5, ringOutLimitSeconds = 60.0;
+
+/** Follows the output for the ring-out rule: how long it has stayed quiet. */
+class RingOut
+{
+public:
+    explicit RingOut (int rate)
+        : quietLevel ((float) std::pow (10.0, ringOutLevelDb / 20.0)), quietNeeded ((juce::int64) std::llround (ringOutQuietSeconds * rate))
+    {
+    }
+
+    void add (const float* samples, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            quietRun = std::abs (samples[i]) < quietLevel ? quietRun + 1 : 0;
+    }
+
+    /** True once the output has stayed quiet for the ring-out time. */
+    bool rungOut() const noexcept { return quietRun >= quietNeeded; }
+
+private:
+    float quietLevel;
+    juce::int64 quietNeeded, quietRun = 0;
+};
 
 /** Thrown for any error the user can act on; the message is one line. */
 struct RenderError

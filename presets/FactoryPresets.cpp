@@ -161,11 +161,7 @@ juce::String presets::unknownPresetMessage (const juce::String& name)
         if (near.size() < 3 && ! near.contains (p.name) && name.trim().length() >= 3
             && (p.title.containsIgnoreCase (name.trim()) || p.name.containsIgnoreCase (name.trim())))
             near.add (p.name);
-    juce::StringArray quoted;
-    for (const auto& n : near)
-        quoted.add ("'" + n + "'");
-    return "no factory preset named '" + name + "'" + (near.isEmpty() ? juce::String() : " (did you mean " + quoted.joinIntoString (" or ") + "?)")
-           + "; 'brindlecrest presets' lists them";
+    return "no factory preset named '" + name + "'" + didYouMean (near) + "; 'brindlecrest presets' lists them";
 }
 
 juce::String presets::applyFactoryPreset (BrindlecrestAudioProcessor& processor, const FactoryPreset& preset)

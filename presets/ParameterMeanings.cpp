@@ -135,7 +135,11 @@ juce::StringArray nearestMatches (const juce::String& given, const juce::StringA
 
 juce::String didYouMean (const juce::String& given, const juce::StringArray& candidates)
 {
-    const auto near = nearestMatches (given, candidates);
+    return didYouMean (nearestMatches (given, candidates));
+}
+
+juce::String didYouMean (const juce::StringArray& near)
+{
     if (near.isEmpty())
         return {};
     juce::StringArray quoted;

@@ -44,4 +44,7 @@ juce::StringArray nearestMatches (const juce::String& given, const juce::StringA
 
 /** " (did you mean 'a' or 'b'?)", or an empty string when nothing is near. */
 juce::String didYouMean (const juce::String& given, const juce::StringArray& candidates);
+
+/** The same for a list of suggestions already found. */
+juce::String didYouMean (const juce::StringArray& suggestions);
 } // namespace presets

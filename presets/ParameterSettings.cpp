@@ -70,12 +70,6 @@ bool presets::parseWholeNumber (const juce::String& text, long long minimum, lon
 
 namespace
 {
-juce::String number (double v)
-{
-    // Short, exact-looking numbers: 0.001, 0.5, 100.
-    return juce::String (v, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-}
-
 juce::String namesOf (const presets::ParameterMeaning& meaning)
 {
     juce::StringArray names;
@@ -85,6 +79,12 @@ juce::String namesOf (const presets::ParameterMeaning& meaning)
 }
 } // namespace
 
+juce::String presets::shortNumber (double v)
+{
+    // Short, exact-looking numbers: 0.001, 0.5, 100.
+    return juce::String (v, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+}
+
 juce::String presets::describeAccepted (const juce::RangedAudioParameter& param)
 {
     const auto& meaning = meaningOf (param.paramID);
@@ -92,9 +92,9 @@ juce::String presets::describeAccepted (const juce::RangedAudioParameter& param)
     if (dynamic_cast<const juce::AudioParameterBool*> (&param) != nullptr)
         return namesOf (meaning).isNotEmpty() ? namesOf (meaning) : juce::String ("off, on");
     juce::String text = (dynamic_cast<const juce::AudioParameterInt*> (&param) != nullptr ? "a whole number from " : "a number from ")
-                        + number (range.start) + " to " + number (range.end);
+                        + shortNumber (range.start) + " to " + shortNumber (range.end);
     if (meaning.unit.isNotEmpty())
-        text << ", or " << number (range.start * meaning.unitPerValue) << " to " << number (range.end * meaning.unitPerValue)
+        text << ", or " << shortNumber (range.start * meaning.unitPerValue) << " to " << shortNumber (range.end * meaning.unitPerValue)
              << " " << meaning.unit;
     if (! meaning.names.empty())
         text << ", or one of: " << namesOf (meaning);
@@ -110,7 +110,7 @@ juce::String presets::readSettingValue (const juce::RangedAudioParameter& param,
     const auto& range = param.getNormalisableRange();
     const bool isSwitch = dynamic_cast<const juce::AudioParameterBool*> (&param) != nullptr;
     const bool whole = dynamic_cast<const juce::AudioParameterInt*> (&param) != nullptr;
-    const auto exampleValue = meaning.names.empty() ? number (param.convertFrom0to1 (param.getDefaultValue())) : meaning.names.back().name;
+    const auto exampleValue = meaning.names.empty() ? shortNumber (param.convertFrom0to1 (param.getDefaultValue())) : meaning.names.back().name;
     const auto example = id + "=" + (exampleValue.containsChar (' ') ? exampleValue.quoted() : exampleValue);
     const auto refuse = [&] (const juce::String& why) {
         return "value '" + given + "' for '" + id + "' " + why + ": give " + describeAccepted (param) + " (e.g. " + example + ")";

@@ -17,6 +17,10 @@ bool parseNumber (const juce::String& text, double& value);
     else, a value that would not fit included (nothing wraps around). */
 bool parseWholeNumber (const juce::String& text, long long minimum, long long maximum, long long& value);
 
+/** A value as the tool prints it: at most three decimals, no trailing
+    zeros (0.001, 0.5, 100). */
+juce::String shortNumber (double v);
+
 /** What a setting of this parameter may be, in words: its range, its unit's
     range, its value names. */
 juce::String describeAccepted (const juce::RangedAudioParameter& param);
