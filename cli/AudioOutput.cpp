@@ -1,10 +1,18 @@
-// Writing the render's audio: the framework's WAV writer, or libsndfile for
-// FLAC, AIFF and Ogg Vorbis, both into a safe output.
+// Writing the render's audio into a safe output: the framework's WAV writer
+// for 24-bit WAV, a writer of our own for 32-bit float WAV, libsndfile for
+// FLAC, AIFF and Ogg Vorbis.
+//
+// Float WAV has its own writer because a non-PCM WAV needs the complete
+// header (a format chunk with its extension size, then a "fact" chunk with
+// the sample count) and neither library writes that form for mono float:
+// one leaves the extension size out, the other writes the extensible form,
+// and strict readers warn about both.
 
 #include "AudioOutput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <sndfile.h>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -25,6 +33,83 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
+};
+
+/** Mono 32-bit float WAV: format tag 3 with an 18-byte format chunk, a fact
+    chunk and the samples. A 28-byte JUNK chunk after "WAVE" keeps room for
+    the RF64 size table, which replaces it when the data outgrows 4 GB. */
+class FloatWavWriter : public AudioFileWriter
+{
+public:
+    FloatWavWriter (std::unique_ptr<juce::OutputStream> s, int r) : stream (std::move (s)), rate (r) {}
+
+    bool start() { return writeHeader (false); }
+
+    bool write (const float* samples, int n) override
+    {
+        static_assert (sizeof (float) == 4);
+        for (int i = 0; i < n; i += chunkLength)
+        {
+            const int m = std::min (chunkLength, n - i);
+            std::memcpy (bytes, samples + i, (size_t) m * 4);
+            for (int j = 0; j < m; ++j)
+                bytes[j] = juce::ByteOrder::swapIfBigEndian (bytes[j]);
+            if (! stream->write (bytes, (size_t) m * 4))
+                return false;
+        }
+        frames += (juce::uint64) n;
+        return true;
+    }
+
+    bool finish() override
+    {
+        const bool ok = stream->setPosition (0) && writeHeader (dataBytes() > 0xffffffffull - headerBytes + 8);
+        stream->flush();
+        stream.reset();
+        return ok;
+    }
+
+private:
+    static constexpr int chunkLength = 4096;
+    static constexpr juce::uint64 headerBytes = 12 + 36 + 26 + 12 + 8; // up to the first sample
+
+    juce::uint64 dataBytes() const noexcept { return frames * 4; }
+
+    bool writeHeader (bool rf64)
+    {
+        juce::MemoryOutputStream h;
+        const auto riffSize = headerBytes - 8 + dataBytes();
+        h.write (rf64 ? "RF64" : "RIFF", 4);
+        h.writeInt ((int) (rf64 ? 0xffffffffu : (juce::uint32) riffSize));
+        h.write ("WAVE", 4);
+        h.write (rf64 ? "ds64" : "JUNK", 4);
+        h.writeInt (28);
+        h.writeInt64 (rf64 ? (juce::int64) riffSize : 0);
+        h.writeInt64 (rf64 ? (juce::int64) dataBytes() : 0);
+        h.writeInt64 (rf64 ? (juce::int64) frames : 0);
+        h.writeInt (0); // no table of other chunks' sizes
+        h.write ("fmt ", 4);
+        h.writeInt (18);
+        h.writeShort (3); // IEEE float
+        h.writeShort (1);
+        h.writeInt (rate);
+        h.writeInt (rate * 4);
+        h.writeShort (4);
+        h.writeShort (32);
+        h.writeShort (0); // no extension
+        h.write ("fact", 4);
+        h.writeInt (4);
+        h.writeInt ((int) (rf64 ? 0xffffffffu : (juce::uint32) frames));
+        h.write ("data", 4);
+        h.writeInt ((int) (rf64 ? 0xffffffffu : (juce::uint32) dataBytes()));
+        jassert (h.getDataSize() == headerBytes);
+        return stream->write (h.getData(), h.getDataSize());
+    }
+
+    std::unique_ptr<juce::OutputStream> stream;
+    int rate;
+    juce::uint64 frames = 0;
+    juce::uint32 bytes[chunkLength];
 };
 
 /** The safe output as libsndfile's virtual file: written and sought. */
@@ -116,11 +201,21 @@ std::unique_ptr<AudioFileWriter> makeAudioFileWriter (SafeOutput& output, const 
         return {};
     }
 
+    if (format == 0 && asFloat)
+    {
+        auto writer = std::make_unique<FloatWavWriter> (output.createStream(), rate);
+        if (! writer->start())
+        {
+            error = "cannot write '" + fileName + "'";
+            return {};
+        }
+        return writer;
+    }
     if (format == 0)
     {
         juce::WavAudioFormat wav;
         auto stream = output.createStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, asFloat ? 32 : 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
         if (writer == nullptr)
         {
             error = "cannot create a WAV file at " + juce::String (rate) + " Hz";
@@ -148,6 +243,9 @@ std::unique_ptr<AudioFileWriter> makeAudioFileWriter (SafeOutput& output, const 
         error = "cannot write '" + fileName + "': " + sf_strerror (nullptr);
         return {};
     }
+    // No PEAK chunk (AIFF float): it carries the time of writing, and the
+    // same render must give the same bytes.
+    sf_command (handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     const int subtype = format & SF_FORMAT_SUBMASK;
     return std::make_unique<SndfileWriter> (std::move (file), handle, subtype == SF_FORMAT_PCM_24);
 }

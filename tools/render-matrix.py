@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Renders the built-in demo riff through the amplifier over a matrix of host
 rates, block lengths and settings with `brindlecrest render --float`, and
-prints one SHA-256 hash per render.
+prints one SHA-256 hash per render, taken over the sound the file holds
+(its encoding, rate and samples), not over header chunks that carry none.
 
 The hashes prove that a change to the signal path leaves the output the same
 bit for bit: render the matrix with the build before the change and with the
@@ -78,10 +79,32 @@ def render(tool, simd, rate, block, name, folder):
     result = subprocess.run(args, capture_output=True, text=True, env=env, timeout=600)
     if result.returncode != 0:
         raise RuntimeError("render failed: %s\n%s" % (" ".join(args), result.stderr))
-    with open(out, "rb") as f:
-        digest = hashlib.sha256(f.read()).hexdigest()
+    digest = audio_digest(out)
     os.remove(out)
     return "%s %d %d" % (name, rate, block), digest
+
+
+def audio_digest(path):
+    """SHA-256 of what a WAV file says about its sound: the format chunk's
+    encoding, channels, rate and sample size, then the sample data. Other
+    chunks (the float format's sample count, padding) carry no sound, so
+    writers that lay out the header differently hash the same."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[0:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise RuntimeError("%s is not a WAV file" % path)
+    fmt, samples, pos = None, None, 12
+    while pos + 8 <= len(data):
+        cid, size = data[pos:pos + 4], int.from_bytes(data[pos + 4:pos + 8], "little")
+        body = data[pos + 8:pos + 8 + size]
+        if cid == b"fmt ":
+            fmt = body[0:8] + body[14:16]  # encoding, channels, rate; bits per sample
+        elif cid == b"data":
+            samples = body
+        pos += 8 + size + (size & 1)
+    if fmt is None or samples is None:
+        raise RuntimeError("%s has no format or no data chunk" % path)
+    return hashlib.sha256(fmt + samples).hexdigest()
 
 
 def hashes(tool, simd, quick, jobs):
@@ -129,7 +152,7 @@ def main():
     actual = hashes(a.tool, a.simd, a.quick, a.jobs)
     if a.write:
         with open(a.write, "w") as f:
-            f.write("# brindlecrest render --float --tail 1 of the demo riff: settings, rate, block, SHA-256.\n")
+            f.write("# brindlecrest render --float --tail 1 of the demo riff: settings, rate, block, SHA-256 of the format and samples.\n")
             f.write("# The same on every instruction-set path. Regenerate (from the project root) with:\n")
             f.write("#   python3 tools/render-matrix.py build/brindlecrest --quick --write tests/cli/render_hashes.txt\n")
             for key in sorted(actual):

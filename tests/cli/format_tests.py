@@ -66,6 +66,17 @@ def caf(data):
             + b"data" + struct.pack(">q", 4 + len(big)) + struct.pack(">I", 0) + big)
 
 
+def wav_chunks(data):
+    """The chunks of a RIFF/WAVE file by id."""
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE"
+    chunks, pos = {}, 12
+    while pos + 8 <= len(data):
+        size = struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        chunks[data[pos:pos + 4]] = data[pos + 8:pos + 8 + size]
+        pos += 8 + size + (size & 1)
+    return chunks
+
+
 class Formats(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -105,6 +116,24 @@ class Formats(unittest.TestCase):
         ogg = self.render(None, self.p("d.ogg"))
         self.assertEqual(ogg[:4], b"OggS")
         self.render(self.p("d.ogg"), self.p("from-ogg.wav"))
+
+    def test_float_wav_has_the_complete_header(self):
+        # A float WAV is not PCM: its format chunk carries the extension size
+        # and a "fact" chunk gives the sample count. The samples are the
+        # render's own floats, unscaled: within 24-bit rounding of the 24-bit
+        # render of the same sound.
+        chunks = wav_chunks(self.render(None, self.p("f.wav"), "--float"))
+        tag, channels, rate, _, align, bits, extension = struct.unpack("<HHIIHHH", chunks[b"fmt "])
+        self.assertEqual((tag, channels, rate, align, bits, extension), (3, 1, 48000, 4, 32, 0))
+        frames = len(chunks[b"data"]) // 4
+        self.assertEqual(struct.unpack("<I", chunks[b"fact"]), (frames,))
+        floats = struct.unpack("<%df" % frames, chunks[b"data"])
+        ints = wav_chunks(self.render(None, self.p("i.wav")))[b"data"]
+        self.assertEqual(len(ints), 3 * frames)
+        worst = max(abs(f - int.from_bytes(ints[3 * i:3 * i + 3], "little", signed=True) / 8388608.0)
+                    for i, f in enumerate(floats))
+        self.assertLess(worst, 1.01 / 8388608.0)
+        self.assertGreater(max(map(abs, floats)), 0.05)
 
     def test_formats_the_tool_does_not_write_are_refused(self):
         for args, words in ((["-o", self.p("x.mp3")], ".wav, .flac, .aiff and .ogg"),
