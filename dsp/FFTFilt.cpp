@@ -39,100 +39,194 @@ FFTFilt::Partitioning FFTFilt::searchPartitioning (int irLength, int64_t N0, int
     return best;
 }
 
-void FFTFilt::Init_lc (const float* impulse, int irLength, int B, int K) noexcept
+namespace
 {
-    ready = 0;
+constexpr int largestTransform = 2 * FFTFilt::maxFftSize; // floats: 2 F or 2 M points, F and M at most 16384
+
+/** The twiddle table for every transform size the convolver uses: a table
+    built for the largest size serves every smaller one unchanged (its first
+    entries are the smaller table), so one read-only table is shared. */
+const float* sharedTwiddles()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> w ((size_t) largestTransform / 4);
+        int ip[2] {};
+        makeTwiddleTable (largestTransform, ip, w.data());
+        return w;
+    }();
+    return table.data();
+}
+
+void forwardTransform (int n, float* a) noexcept
+{
+    if (n > 4)
+        bitrv2 (n, nullptr, a);
+    cftfsub (n, a, sharedTwiddles());
+}
+
+/** The summed arrangement for k, when it fits the limits: partitions of
+    exactly one frame, so that partition j of the frame j frames back lands
+    where partition 0 of the newest frame does; an FFT of F >= 2 N0 - 1
+    points holds the linear convolution of one frame with one partition. */
+bool buildSummed (FFTFilt::Kernel& k, const float* ir)
+{
+    const int N0 = static_cast<int> (k.frameLen);
+    int F = 4;
+    while (F < 2 * N0 - 1)
+        F *= 2;
+    const int parts = (k.irLen + N0 - 1) / N0;
+    const int bins = (F / 2 + 1 + 7) / 8 * 8; // bins 0 to F / 2, padded for whole vectors
+    if (F > FFTFilt::maxFftSize || F > FFTFilt::accCapacity || 4 * bins > 2 * FFTFilt::maxFftSize
+        || (int64_t) parts * 2 * bins > FFTFilt::spectraCapacity)
+        return false;
+
+    k.sumSize = F;
+    k.sumParts = parts;
+    k.sumBins = bins;
+    k.spectra.assign ((size_t) parts * 2 * (size_t) bins, 0.0f);
+    std::vector<float> segment ((size_t) (2 * F));
+    for (int j = 0; j < parts; ++j)
+    {
+        const int count = std::min (N0, k.irLen - j * N0);
+        std::fill (segment.begin(), segment.end(), 0.0f);
+        for (int m = 0; m < count; ++m)
+            segment[(size_t) (2 * m)] = ir[j * N0 + m];
+        forwardTransform (2 * F, segment.data());
+        float* re = k.spectra.data() + (size_t) j * 2 * (size_t) bins;
+        float* im = re + bins;
+        for (int m = 0; m <= F / 2; ++m)
+        {
+            re[m] = segment[(size_t) (2 * m)];
+            im[m] = segment[(size_t) (2 * m + 1)];
+        }
+    }
+    return true;
+}
+} // namespace
+
+void FFTFilt::forward (int n, float* a) const noexcept
+{
+    forwardTransform (n, a);
+}
+
+void FFTFilt::inverse (int n, float* a) const noexcept
+{
+    invcdft (n, a, nullptr, sharedTwiddles());
+}
+
+std::shared_ptr<const FFTFilt::Kernel> FFTFilt::makeKernel (const float* impulse, int irLength, int B, int K)
+{
     if (impulse == nullptr || irLength <= 0 || B <= 0 || K <= 0)
-        return;
+        return nullptr;
 
-    ir = impulse;
-    irLen = irLength;
-    blockLen = B;
-    blocksPerFrame = K;
-    frameLen = static_cast<int64_t> (B) * K;
-    if (frameLen > frameCapacity)
-        return;
+    auto k = std::make_shared<Kernel>();
+    k->irLen = irLength;
+    k->blockLen = B;
+    k->blocksPerFrame = K;
+    k->frameLen = static_cast<int64_t> (B) * K;
+    if (k->frameLen > frameCapacity)
+        return nullptr;
 
-    const auto choice = searchPartitioning (irLength, frameLen, K);
+    const auto choice = searchPartitioning (irLength, k->frameLen, K);
     if (choice.partLen == 1)
-        return; // no size qualified: the reverb stays silent
+        return nullptr; // no size qualified: the reverb stays silent
 
     const int M = choice.fftSize;
     const int P = choice.partLen;
     const int NP = irLength / P;
     if (M > maxFftSize || (int64_t) (NP + 1) * 2 * M > spectraCapacity
         || (int64_t) irLength + 2 * M > accCapacity)
-        return;
+        return nullptr;
 
-    fftSize = M;
-    partLen = P;
-    lastPartition = NP;
-    groupSize = static_cast<int> ((NP + 1) / K);
-    scale = 1.0f / static_cast<float> (M);
+    k->fftSize = M;
+    k->partLen = P;
+    k->lastPartition = NP;
+    k->groupSize = static_cast<int> ((NP + 1) / K);
+    k->scale = 1.0f / static_cast<float> (M);
 
-    // The twiddle table is rebuilt by the first forward transform.
-    std::memset (ip, 0, sizeof (ip));
-    std::memset (w, 0, sizeof (w));
-
-    sumSize = sumParts = sumBins = 0;
-    if (initSummed())
-    {
-        ready = 1;
-        clearState();
-        return;
-    }
+    if (buildSummed (*k, impulse))
+        return k;
 
     const int n = 2 * M;
+    k->spectra.assign ((size_t) (NP + 1) * (size_t) n, 0.0f);
     for (int j = 0; j <= NP; ++j)
     {
         const int count = j < NP ? P : irLength - NP * P;
-        std::memset (segBuf, 0, sizeof (float) * (size_t) n);
-        for (int k = 0; k < count; ++k)
-            segBuf[2 * k] = impulse[j * P + k];
-        cdftForward (n, segBuf, ip, w);
-        std::memcpy (spectra + (size_t) j * (size_t) n, segBuf, sizeof (float) * (size_t) n);
+        float* s = k->spectra.data() + (size_t) j * (size_t) n;
+        for (int m = 0; m < count; ++m)
+            s[2 * m] = impulse[j * P + m];
+        forwardTransform (n, s);
     }
+    return k;
+}
+
+void FFTFilt::setKernel (std::shared_ptr<const Kernel> newKernel)
+{
+    release();
+    if (newKernel == nullptr)
+        return;
+    kernel = std::move (newKernel);
+    const Kernel& k = *kernel;
+    irLen = k.irLen;
+    blockLen = k.blockLen;
+    fftSize = k.fftSize;
+    partLen = k.partLen;
+    blocksPerFrame = k.blocksPerFrame;
+    frameLen = k.frameLen;
+    groupSize = k.groupSize;
+    lastPartition = k.lastPartition;
+    scale = k.scale;
+    sumSize = k.sumSize;
+    sumParts = k.sumParts;
+    sumBins = k.sumBins;
+    spectra = k.spectra.data();
+
+    // Summed: the accumulator holds one inverse transform of F points;
+    // partition by partition it holds the response and two transforms.
+    const bool summed = sumSize > 0;
+    accLength = summed ? sumSize : irLen + 2 * fftSize;
+    specLength = 2 * std::max (fftSize, sumSize);
+    const size_t frame = (size_t) frameLen;
+    const size_t historyLength = summed ? (size_t) sumParts * 2 * (size_t) sumBins : 0;
+    const size_t sumLength = summed ? 2 * (size_t) sumBins : 0;
+    const size_t segLength = summed ? 4 * (size_t) sumBins : 0;
+    state.assign (2 * frame + (size_t) accLength + 2 * (size_t) specLength + historyLength + 2 * sumLength + segLength, 0.0f);
+
+    float* p = state.data();
+    auto take = [&p] (size_t count) {
+        float* view = p;
+        p += count;
+        return view;
+    };
+    frameIn = take (frame);
+    frameOut = take (frame);
+    acc = take ((size_t) accLength);
+    prod = take ((size_t) specLength);
+    inSpec = take ((size_t) specLength);
+    history = take (historyLength);
+    spectrumSum = take (sumLength);
+    partialSum = take (sumLength);
+    segBuf = take (segLength);
 
     ready = 1;
     clearState();
 }
 
-bool FFTFilt::initSummed() noexcept
+void FFTFilt::Init_lc (const float* impulse, int irLength, int B, int K)
 {
-    // Partitions of exactly one frame, so that partition j of the frame j
-    // frames back lands where partition 0 of the newest frame does; an FFT of
-    // F >= 2 N0 - 1 points holds the linear convolution of one frame with one
-    // partition.
-    const int N0 = static_cast<int> (frameLen);
-    int F = 4;
-    while (F < 2 * N0 - 1)
-        F *= 2;
-    const int parts = (irLen + N0 - 1) / N0;
-    const int bins = (F / 2 + 1 + 7) / 8 * 8; // bins 0 to F / 2, padded for whole vectors
-    if (F > maxFftSize || F > accCapacity || 4 * bins > 2 * maxFftSize // segBuf: a piece's spectrum and a sum
-        || (int64_t) parts * 2 * bins > spectraCapacity)
-        return false;
+    ready = 0;
+    setKernel (makeKernel (impulse, irLength, B, K));
+}
 
-    sumSize = F;
-    sumParts = parts;
-    sumBins = bins;
-    std::memset (spectra, 0, sizeof (float) * (size_t) parts * 2 * (size_t) bins);
-    for (int j = 0; j < parts; ++j)
-    {
-        const int count = std::min (N0, irLen - j * N0);
-        std::memset (segBuf, 0, sizeof (float) * (size_t) (2 * F));
-        for (int k = 0; k < count; ++k)
-            segBuf[2 * k] = ir[j * N0 + k];
-        cdftForward (2 * F, segBuf, ip, w);
-        float* re = spectra + (size_t) j * 2 * (size_t) bins;
-        float* im = re + bins;
-        for (int k = 0; k <= F / 2; ++k)
-        {
-            re[k] = segBuf[2 * k];
-            im[k] = segBuf[2 * k + 1];
-        }
-    }
-    return true;
+void FFTFilt::release() noexcept
+{
+    ready = 0;
+    kernel.reset();
+    state = {};
+    spectra = nullptr;
+    frameIn = frameOut = acc = prod = inSpec = history = spectrumSum = partialSum = segBuf = nullptr;
+    accLength = specLength = 0;
+    sumSize = sumParts = sumBins = 0;
 }
 
 void FFTFilt::sumPartitionsInto (float* yr, float* yi, int first, int last, int head) noexcept
@@ -205,7 +299,7 @@ void FFTFilt::inverseToProd (const float* yr, const float* yi) noexcept
         prod[2 * k] = yr[F - k];
         prod[2 * k + 1] = -yi[F - k];
     }
-    invcdft (2 * F, prod, ip, w);
+    inverse (2 * F, prod);
 }
 
 void FFTFilt::processSummedPartial (float* out, int from, int to) noexcept
@@ -248,8 +342,8 @@ void FFTFilt::clearState() noexcept
     streamOut = nullptr;
     std::memset (frameIn, 0, sizeof (float) * (size_t) frameLen);
     std::memset (frameOut, 0, sizeof (float) * (size_t) frameLen);
-    std::memset (inSpec, 0, sizeof (float) * (size_t) (2 * fftSize));
-    std::memset (acc, 0, sizeof (float) * (size_t) std::max (irLen + 2 * fftSize, sumSize));
+    std::memset (inSpec, 0, sizeof (float) * (size_t) specLength);
+    std::memset (acc, 0, sizeof (float) * (size_t) accLength);
     roundFrom = roundTo = 0;
     sumHead = 0;
     if (sumSize > 0)
@@ -268,7 +362,7 @@ void FFTFilt::transformFrame (const float* x, int count, int points) noexcept
         inSpec[2 * k + 1] = 0.0f;
     }
     std::memset (inSpec + 2 * count, 0, sizeof (float) * (size_t) (n - 2 * count));
-    cdftForward (n, inSpec, ip, w);
+    forward (n, inSpec);
 }
 
 void FFTFilt::partitionProduct (int j) noexcept
@@ -284,7 +378,7 @@ void FFTFilt::partitionProduct (int j) noexcept
         prod[k] = ar * br - ai * bi;
         prod[k + 1] = ai * br + ar * bi;
     }
-    invcdft (2 * M, prod, ip, w);
+    inverse (2 * M, prod);
 }
 
 void FFTFilt::addPartition (int j) noexcept
@@ -320,7 +414,7 @@ void FFTFilt::roundAccumulator() noexcept
     // Rounding a value twice changes nothing, so only the values written since
     // the last pass need it; everything else is rounded or silence already.
     // The range never reaches past what either arrangement writes.
-    const int end = std::min (roundTo, accCapacity);
+    const int end = std::min (roundTo, accLength);
     for (int k = roundFrom; k < end; ++k)
         acc[k] = gridRound (acc[k]);
     roundFrom = roundTo = 0;

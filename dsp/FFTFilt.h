@@ -3,6 +3,8 @@
 #include "Frame.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 /** Uniformly partitioned overlap-add FFT convolution: the reverb's engine.
 
@@ -49,21 +51,58 @@
     block; the completed block then runs exactly as in Apply, so only the
     samples played out early differ, at the level of rounding.
 
-    Real-time contract: Apply allocates nothing (all storage is fixed-size
-    members), takes no lock and makes no system call. Init_lc allocates
-    nothing either but is meant for the preparing thread; the owner clears
-    `ready` before calling it and calls Apply only while `ready` is 1.
+    Storage: what depends only on the response, B and K (the search's choice
+    and the partitions' spectra) is a Kernel, immutable once built, so that
+    convolvers of the same response share one. The running state (frames,
+    accumulator, spectrum history) is allocated for the chosen arrangement
+    when a kernel is set, and no larger. The FFT's twiddle table is one
+    read-only table for the whole process.
+
+    Real-time contract: Apply and Process allocate nothing, take no lock and
+    make no system call. makeKernel, setKernel, Init_lc and release allocate
+    or free, so they belong to a preparing or background thread; the owner
+    clears `ready` before calling them and calls Apply only while `ready` is 1.
 */
 struct FFTFilt
 {
+    // Limits of the configurations a convolver takes (larger ones are
+    // refused, and the reverb stays silent). They also decide, as before,
+    // when the summed arrangement is used.
     static constexpr int maxFftSize = 16384;        ///< M, complex points.
     static constexpr int frameCapacity = 262144;    ///< N0, samples.
     static constexpr int spectraCapacity = 300000;  ///< (partitions) x 2 M floats.
     static constexpr int accCapacity = 182768;      ///< irLen + 2 M floats.
 
-    int ready = 0;               ///< 1 once Init_lc has completed.
-    const float* ir = nullptr;   ///< The impulse response (not owned).
-    int irLen = 0;               ///< Its length in samples.
+    /** The partition search's choice and the transformed response. */
+    struct Kernel
+    {
+        int irLen = 0, blockLen = 0, fftSize = 0, partLen = 0, lastPartition = 0, groupSize = 0;
+        int64_t blocksPerFrame = 1, frameLen = 0;
+        float scale = 0.0f;
+        int sumSize = 0, sumParts = 0, sumBins = 0;
+        std::vector<float> spectra; ///< Summed: sumParts half spectra (re, im); else NP + 1 full spectra of 2 M floats.
+    };
+
+    /** Chooses M and P for an impulse response of irLength samples, blocks of
+        B samples and K blocks per frame, and transforms the partitions. Null
+        when no FFT size qualifies or the configuration exceeds the limits. */
+    static std::shared_ptr<const Kernel> makeKernel (const float* impulse, int irLength, int B, int K);
+
+    /** Plays `kernel` (null: nothing): allocates the running state its
+        arrangement needs, clears it, and sets `ready` to 1. */
+    void setKernel (std::shared_ptr<const Kernel> kernel);
+
+    /** makeKernel, then setKernel. */
+    void Init_lc (const float* impulse, int irLength, int B, int K);
+
+    /** Lets go of the kernel and the running state; `ready` becomes 0. */
+    void release() noexcept;
+
+    /** Bytes of running state this convolver owns (the kernel not counted). */
+    size_t stateBytes() const noexcept { return state.size() * sizeof (float); }
+
+    int ready = 0;               ///< 1 once a kernel is set.
+    int irLen = 0;               ///< The response's length in samples.
     int blockLen = 0;            ///< B: samples per Apply call.
     int fftSize = 0;             ///< M: FFT length in complex points.
     int partLen = 0;             ///< P: partition length in samples.
@@ -82,27 +121,21 @@ struct FFTFilt
     int sumParts = 0;            ///< Partitions of N0 samples when spectra are summed.
     int sumBins = 0;             ///< Floats per stored half spectrum's real (or imaginary) part.
     int sumHead = 0;             ///< History slot of the newest frame's spectrum.
+    int accLength = 0;           ///< Floats in acc.
+    int specLength = 0;          ///< Floats in inSpec and in prod.
 
-    float segBuf[2 * maxFftSize] {};      ///< One partition during set-up.
-    float frameIn[frameCapacity] {};      ///< The K blocks of the current frame.
-    float frameOut[frameCapacity] {};     ///< The last output frame.
-    float spectra[spectraCapacity] {};    ///< Partition spectra, 2 M floats each.
-    float acc[accCapacity] {};            ///< Overlap-add accumulator; acc[0] is the next output.
-    float prod[2 * maxFftSize] {};        ///< A product of spectra, then its inverse.
-    float inSpec[2 * maxFftSize] {};      ///< Spectrum of the current (previous, K >= 2) frame.
-    float history[spectraCapacity] {};    ///< Summed arrangement: the last frames' half spectra.
-    float spectrumSum[2 * maxFftSize] {}; ///< Summed arrangement: the sum being built (real, imaginary).
-    float partialSum[2 * maxFftSize] {};  ///< Summed arrangement, K = 1: earlier blocks' share of the current one,
-                                          ///< summed with the block's first piece.
-    int ip[32768] {};                     ///< FFT work table.
-    float w[32768] {};                    ///< FFT twiddle table.
-
-    /** Chooses M and P for an impulse response of irLength samples, blocks of
-        B samples and K blocks per frame, transforms the partitions and clears
-        the running state. Sets `ready` to 1 on success; leaves it 0 when no
-        FFT size qualifies or the configuration exceeds the member
-        capacities. The response must stay alive and unchanged while ready. */
-    void Init_lc (const float* impulse, int irLength, int B, int K) noexcept;
+    // The running state: views into `state`, sized for the arrangement.
+    const float* spectra = nullptr; ///< The kernel's partition spectra.
+    float* frameIn = nullptr;       ///< The K blocks of the current frame.
+    float* frameOut = nullptr;      ///< The last output frame.
+    float* acc = nullptr;           ///< Overlap-add accumulator; acc[0] is the next output.
+    float* prod = nullptr;          ///< A product of spectra, then its inverse.
+    float* inSpec = nullptr;        ///< Spectrum of the current (previous, K >= 2) frame.
+    float* history = nullptr;       ///< Summed arrangement: the last frames' half spectra.
+    float* spectrumSum = nullptr;   ///< Summed arrangement: the sum being built (real, imaginary).
+    float* partialSum = nullptr;    ///< Summed arrangement, K = 1: earlier blocks' share of the current one,
+                                    ///< summed with the block's first piece.
+    float* segBuf = nullptr;        ///< Summed arrangement, K = 1: a piece's spectrum and a sum.
 
     /** Silences the running convolution (gathered input, pending output and
         the overlap-add accumulator) and keeps the transformed response, so
@@ -147,7 +180,6 @@ private:
     void addPartition (int j) noexcept;
     void transformFrame (const float* x, int count, int points) noexcept;
     void roundAccumulator() noexcept;
-    bool initSummed() noexcept;
     void sumPartitionsInto (float* re, float* im, int first, int last, int head) noexcept;
     void sumPartitions (int first, int last) noexcept;
     void finishSummedFrame() noexcept;
@@ -156,4 +188,9 @@ private:
     void inverseToProd (const float* re, const float* im) noexcept;
     void processSummedPartial (float* out, int from, int to) noexcept;
     void shiftAccumulator (int count) noexcept;
+    void forward (int n, float* a) const noexcept;
+    void inverse (int n, float* a) const noexcept;
+
+    std::shared_ptr<const Kernel> kernel;
+    std::vector<float> state;
 };

@@ -31,6 +31,7 @@ void Pedal::init (Pedal_type newKind)
 
     const auto& entry = catalogue[k];
     kind = newKind;
+    dsp = PedalDsp (newKind);
     idPrefix = entry.idPrefix;
     displayName = entry.displayName;
     nControls = entry.nControls;

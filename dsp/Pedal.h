@@ -25,11 +25,13 @@ struct Pedal
     bool beforeDefault = false;
     Pedal_type kind = pedalChorus;
 
-    /** The processing state, zero at construction and never reset. */
-    PedalDsp dsp;
+    /** The processing state of this pedal's kind, zero when init() sets the
+        kind and never reset. */
+    PedalDsp dsp { pedalNone };
 
-    /** Configures the pedal as the given kind. A value that is not one of the
-        five kinds leaves the pedal exactly as it was. */
+    /** Configures the pedal as the given kind, with a fresh state of that
+        kind. A value that is not one of the five kinds leaves the pedal
+        exactly as it was. Allocates. */
     void init (Pedal_type newKind);
 
     /** Runs the pedal on f's samples in place at f->sampleRate. A pedal whose

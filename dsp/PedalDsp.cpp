@@ -184,12 +184,65 @@ void CompressorState::process (float* x, int n, int fs, float att, float rel, fl
 }
 
 //==============================================================================
-void PedalDsp::reset() noexcept
+namespace
+{
+template <typename State>
+void allocate (std::unique_ptr<State>& state)
+{
+    static_assert (std::is_trivially_copyable_v<State>, "the state must be plain data");
+    state = std::make_unique<State>();
+}
+
+template <typename State>
+void clear (std::unique_ptr<State>& state) noexcept
 {
     // Every state starts as all-zero bits, so clearing the bytes restores it
     // without a large temporary on the caller's stack.
-    static_assert (std::is_trivially_copyable_v<PedalDsp>, "the state must be plain data");
-    std::memset (static_cast<void*> (this), 0, sizeof (*this));
+    if (state != nullptr)
+        std::memset (static_cast<void*> (state.get()), 0, sizeof (State));
+}
+
+template <typename State>
+size_t sizeOf (const std::unique_ptr<State>& state) noexcept
+{
+    return state != nullptr ? sizeof (State) : 0;
+}
+} // namespace
+
+PedalDsp::PedalDsp()
+{
+    allocate (chorus);
+    allocate (reverb);
+    allocate (tremolo);
+    allocate (delay);
+    allocate (compressor);
+}
+
+PedalDsp::PedalDsp (Pedal_type only)
+{
+    switch (only)
+    {
+        case pedalChorus:     allocate (chorus); break;
+        case pedalReverb:     allocate (reverb); break;
+        case pedalTremolo:    allocate (tremolo); break;
+        case pedalDelay:      allocate (delay); break;
+        case pedalCompressor: allocate (compressor); break;
+        default:              break;
+    }
+}
+
+void PedalDsp::reset() noexcept
+{
+    clear (chorus);
+    clear (reverb);
+    clear (tremolo);
+    clear (delay);
+    clear (compressor);
+}
+
+size_t PedalDsp::bytes() const noexcept
+{
+    return sizeOf (chorus) + sizeOf (reverb) + sizeOf (tremolo) + sizeOf (delay) + sizeOf (compressor);
 }
 
 void PedalDsp::Apply (Pedal_type kind, Frame* f, const float* c) noexcept
@@ -204,11 +257,11 @@ void PedalDsp::Apply (Pedal_type kind, Frame* f, const float* c) noexcept
         const int n = std::min (Frame::maxBlockLength, f->length - start);
         switch (kind)
         {
-            case pedalChorus:     chorus.process (x, n, fs, c[0], c[1], c[2]); break;
-            case pedalReverb:     reverb.process (x, n, fs, c[0], c[1], c[2], c[3]); break;
-            case pedalTremolo:    tremolo.process (x, n, fs, c[0], c[1]); break;
-            case pedalDelay:      delay.process (x, n, fs, c[0], c[1], c[2]); break;
-            case pedalCompressor: compressor.process (x, n, fs, c[0], c[1], c[2], c[3], c[4]); break;
+            case pedalChorus:     if (chorus) chorus->process (x, n, fs, c[0], c[1], c[2]); break;
+            case pedalReverb:     if (reverb) reverb->process (x, n, fs, c[0], c[1], c[2], c[3]); break;
+            case pedalTremolo:    if (tremolo) tremolo->process (x, n, fs, c[0], c[1]); break;
+            case pedalDelay:      if (delay) delay->process (x, n, fs, c[0], c[1], c[2]); break;
+            case pedalCompressor: if (compressor) compressor->process (x, n, fs, c[0], c[1], c[2], c[3], c[4]); break;
             default:              return;
         }
     }

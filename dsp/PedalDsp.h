@@ -3,10 +3,13 @@
 #include "Frame.h"
 
 #include <cstdint>
+#include <cstddef>
+#include <memory>
 
 /** The pedal kinds, with the numeric values that index the processor's pedals. */
 enum Pedal_type : int
 {
+    pedalNone = -1, ///< No pedal: a state of this kind holds nothing.
     pedalChorus = 0,
     pedalReverb = 1,
     pedalTremolo = 2,
@@ -93,24 +96,33 @@ struct CompressorState
 };
 
 /** The processing state of one pedal and its entry point. Every kind has its
-    own state; a pedal only ever uses that of its kind. All of it starts at
-    zero and is never reset.
+    own state; a pedal only ever uses that of its kind, so a pedal holds only
+    that one (the reverb's rings alone are 896 kB, the delay's 512 kB). All
+    of it starts at zero and is never reset.
 
     Real-time contract: Apply allocates nothing, takes no lock and makes no
     system call. Blocks longer than Frame::maxBlockLength are processed in
-    pieces of at most that length.
+    pieces of at most that length. Construction allocates.
 */
 struct PedalDsp
 {
-    ChorusState chorus;
-    ReverbState reverb;
-    TremoloState tremolo;
-    DelayState delay;
-    CompressorState compressor;
+    std::unique_ptr<ChorusState> chorus;
+    std::unique_ptr<ReverbState> reverb;
+    std::unique_ptr<TremoloState> tremolo;
+    std::unique_ptr<DelayState> delay;
+    std::unique_ptr<CompressorState> compressor;
 
-    /** Returns every kind's state to silence, as after construction. Only for
-        recovering from a damaged signal; it clears about 1.5 MB. */
+    /** The state of every kind. */
+    PedalDsp();
+    /** The state of one kind only; Apply with another kind does nothing. */
+    explicit PedalDsp (Pedal_type only);
+
+    /** Returns the state to silence, as after construction. Only for
+        recovering from a damaged signal; it clears up to about 1.5 MB. */
     void reset() noexcept;
+
+    /** Bytes of state held. */
+    size_t bytes() const noexcept;
 
     /** Runs the pedal of the given kind on f's samples in place, at
         f->sampleRate, with the control values (0.001 to 1, in the pedal's

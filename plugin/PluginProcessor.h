@@ -30,8 +30,11 @@
     block boundary; offline (non-real-time) renders build it synchronously at
     the block boundary instead, so that renders are repeatable.
 
-    The object is large (its DSP state is embedded by value, tens of
-    megabytes), so it is always created on the heap.
+    Memory: the reverb's transformed responses are shared by every instance
+    of the process that plays the same settings; each instance allocates the
+    running state its settings need when it is prepared, and the background
+    thread allocates what a new reverb needs before the switch and frees the
+    old one after it. The audio thread neither allocates nor frees.
 */
 class BrindlecrestAudioProcessor : public juce::AudioProcessor,
                                    public juce::AudioProcessorListener
@@ -40,7 +43,6 @@ public:
     static constexpr int numPedals = 5;
     static constexpr int numParameters = 62;
     static constexpr int maxBlockSize = Frame::maxBlockLength;
-    static constexpr int impulseCapacity = 75000;
     static constexpr int minReverbBaseBlock = 64;
     static constexpr const char* stateTag = "BRINDLECRESTSETTINGS";
 
@@ -143,11 +145,10 @@ public:
     // The DSP state. Public so that tests and benchmarks can look inside;
     // nothing else touches it.
 
-    /** One impulse response and the convolver that plays it. */
+    /** A convolver and the reverb settings it plays. */
     struct ReverbSlot
     {
         FFTFilt convolver;
-        float impulseResponse[impulseCapacity] {};
         int factor = 4;    ///< Decimation of the reverb rate below the base rate.
         int blockLength = 1; ///< The convolver's block, in reverb-rate samples.
         int config = -1;   ///< The reverb settings it was built for (reverbConfig()).
@@ -171,7 +172,6 @@ public:
     wavefront::Layout preampLayout, speakerLayout; ///< The body and detail pair's lanes, the loudspeaker's.
     ValveStage bodyValve, detailValve, powerValve;
     Sos bodyNoMid, detailNoMid, bodyMid, detailMid;
-    Resample irDecimator;
     RCfilt inputHighPass, driveHighPass, presenceLowPass, presenceHighPass;
 
     StreamDecimator reverbDown2, reverbDown4;
@@ -242,6 +242,10 @@ private:
     void applyPendingChanges();
     void loadSpeakerModel (int cabinet);
     void buildReverb (ReverbSlot& slot, int rate, int baseBlock, int config);
+    /** Offline: has the background thread build the reverb the parameters ask
+        for and waits for it, so that the audio thread allocates nothing. */
+    void buildReverbOffline();
+    void serviceReverb (bool offlineRequest);
     void switchToBuiltReverb();
     void resetReverbPath();
     void resetSignalState();
@@ -273,6 +277,8 @@ private:
     enum BuildState { buildIdle, buildRunning, buildReady };
     std::atomic<int> buildState { buildIdle };
     juce::CriticalSection buildLock; ///< Serialises builders; never taken on the audio thread in real time.
+    std::atomic<bool> offlineBuildWanted { false };
+    juce::WaitableEvent offlineBuildDone;
 
     std::atomic<bool> metersChanged { false };
     std::atomic<juce::uint32> lastMeterPublish { 0 };

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <emmintrin.h>
 #include <limits>
+#include <mutex>
+#include <array>
 
 namespace
 {
@@ -124,25 +126,84 @@ bool BrindlecrestAudioProcessor::reverbChangePending() const noexcept
     return buildState.load() != buildIdle || reverbConfig() != activeReverbConfig.load();
 }
 
+namespace
+{
+/** The reverb's transformed responses, shared by every processor in the
+    process: building one decimates a response of up to 90,596 samples and
+    transforms its partitions, and the result depends only on the settings.
+    Responses no processor plays are kept, the most recently used first, up
+    to a few, so that a new instance with the usual settings finds its
+    response ready. */
+class ReverbKernels
+{
+public:
+    static std::shared_ptr<const FFTFilt::Kernel> get (int rate, int config, int factor, int blockLength, int framesPerBlock)
+    {
+        static ReverbKernels cache;
+        return cache.find (rate, config, factor, blockLength, framesPerBlock);
+    }
+
+private:
+    static constexpr size_t unusedKept = 8;
+
+    struct Entry
+    {
+        std::array<int, 4> key;
+        std::shared_ptr<const FFTFilt::Kernel> kernel;
+        uint64_t lastUse;
+    };
+
+    std::shared_ptr<const FFTFilt::Kernel> find (int rate, int config, int factor, int blockLength, int framesPerBlock)
+    {
+        const std::array<int, 4> key { rate, config, blockLength, framesPerBlock };
+        const std::lock_guard<std::mutex> sl (lock);
+        ++clock;
+        for (auto& e : entries)
+            if (e.key == key)
+            {
+                e.lastUse = clock;
+                return e.kernel;
+            }
+
+        const bool second = (config & 1) != 0;
+        const float* source = rate == 44100 ? (second ? tables::sr244100 : tables::sr144100)
+                                            : (second ? tables::sr248000 : tables::sr148000);
+        const int count = rate == 44100 ? (second ? 82778 : 63932) : (second ? 90596 : 69584);
+        std::vector<float> impulse ((size_t) count);
+        auto decimator = std::make_unique<Resample>();
+        decimator->setup (factor);
+        decimator->Apply (source, impulse.data(), count);
+        auto kernel = FFTFilt::makeKernel (impulse.data(), count / factor, blockLength, framesPerBlock);
+
+        entries.push_back ({ key, kernel, clock });
+        forgetUnused();
+        return kernel;
+    }
+
+    void forgetUnused()
+    {
+        // Oldest first among those only the cache holds.
+        std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.lastUse > b.lastUse; });
+        size_t unused = 0;
+        entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                       [&unused] (const Entry& e) { return e.kernel.use_count() <= 1 && ++unused > unusedKept; }),
+                       entries.end());
+    }
+
+    std::mutex lock;
+    std::vector<Entry> entries;
+    uint64_t clock = 0;
+};
+} // namespace
+
 void BrindlecrestAudioProcessor::buildReverb (ReverbSlot& slot, int rate, int baseBlock, int config)
 {
-    slot.convolver.ready = 0;
-    std::fill (std::begin (slot.impulseResponse), std::end (slot.impulseResponse), 0.0f);
-
+    slot.convolver.release();
     const int f = (config & 2) != 0 ? 2 : 4;
-    irDecimator.setup (f);
-
-    const bool second = (config & 1) != 0;
-    const float* source = rate == 44100 ? (second ? tables::sr244100 : tables::sr144100)
-                                        : (second ? tables::sr248000 : tables::sr148000);
-    const int count = rate == 44100 ? (second ? 82778 : 63932) : (second ? 90596 : 69584);
-
-    irDecimator.Apply (source, slot.impulseResponse, count);
-
     slot.factor = f;
     slot.blockLength = std::max (1, baseBlock / f);
     slot.config = config;
-    slot.convolver.Init_lc (slot.impulseResponse, count / f, slot.blockLength, std::max (1, 1024 / baseBlock));
+    slot.convolver.setKernel (ReverbKernels::get (rate, config, f, slot.blockLength, std::max (1, 1024 / baseBlock)));
     reverbBuilds.fetch_add (1);
 }
 
@@ -184,24 +245,55 @@ void BrindlecrestAudioProcessor::switchToBuiltReverb()
 
 void BrindlecrestAudioProcessor::serviceBackgroundWork()
 {
+    const bool offlineRequest = offlineBuildWanted.exchange (false);
+    serviceReverb (offlineRequest);
+    if (offlineRequest)
+        offlineBuildDone.signal();
+    publishMeters();
+}
+
+void BrindlecrestAudioProcessor::serviceReverb (bool offlineRequest)
+{
     // A reverb change: build the reverb the parameters now ask for into the
     // slot the audio thread is not playing; the audio thread switches to it at
     // its next block. Changes that arrive during a build are picked up by the
     // next one, so a burst of changes costs one build of the latest settings.
-    if (prepared && ! isNonRealtime() && buildState.load() == buildIdle
-        && reverbConfig() != activeReverbConfig.load())
+    // Offline, only a request of the audio thread starts a build (it waits
+    // for it), so that a render does not depend on timing.
+    if (! prepared || buildState.load() != buildIdle)
+        return;
+    const juce::ScopedLock sl (buildLock);
+    if (buildState.load() != buildIdle)
+        return;
+    auto& spare = reverbSlots[1 - activeReverbSlot.load()];
+    const int config = reverbConfig();
+    if ((offlineRequest || ! isNonRealtime()) && config != activeReverbConfig.load())
     {
-        const juce::ScopedLock sl (buildLock);
-        const int config = reverbConfig();
-        if (buildState.load() == buildIdle && config != activeReverbConfig.load())
-        {
-            buildState.store (buildRunning);
-            buildReverb (reverbSlots[1 - activeReverbSlot.load()], baseRate, reverbBaseBlock(), config);
-            buildState.store (buildReady);
-        }
+        buildState.store (buildRunning);
+        buildReverb (spare, baseRate, reverbBaseBlock(), config);
+        buildState.store (buildReady);
     }
+    else if (spare.config != -1)
+    {
+        // The audio thread switched away from this one: its memory goes.
+        spare.convolver.release();
+        spare.config = -1;
+    }
+}
 
-    publishMeters();
+void BrindlecrestAudioProcessor::buildReverbOffline()
+{
+    if (worker != nullptr && worker->isThreadRunning())
+    {
+        offlineBuildDone.reset();
+        offlineBuildWanted.store (true);
+        worker->notify();
+        offlineBuildDone.wait (-1);
+    }
+    else
+    {
+        serviceReverb (true); // no background thread: build here
+    }
 }
 
 void BrindlecrestAudioProcessor::publishMeters()
@@ -244,18 +336,19 @@ void BrindlecrestAudioProcessor::applyPendingChanges()
     }
 
     // Reverb: whatever the settings are now, announced or not, decide.
-    if (isNonRealtime() && (buildState.load() == buildReady || reverbConfig() != activeReverbConfig.load()))
+    if (isNonRealtime())
     {
-        // Offline: build right here so that a render does not depend on timing.
-        const juce::ScopedLock sl (buildLock);
-        if (buildState.load() == buildReady)
-            switchToBuiltReverb();
-        const int config = reverbConfig();
-        if (config != activeReverbConfig.load())
+        // Offline: the settings of this block play from this block on, so
+        // that a render does not depend on timing. A reverb built before the
+        // render went offline is switched in first; the one the settings
+        // ask for is built while this thread waits.
+        for (int attempt = 0; attempt < 3; ++attempt)
         {
-            buildReverb (reverbSlots[activeReverbSlot.load()], baseRate, reverbBaseBlock(), config);
-            activeReverbConfig.store (config);
-            resetReverbPath();
+            if (buildState.load() == buildReady)
+                switchToBuiltReverb();
+            if (reverbConfig() == activeReverbConfig.load())
+                break;
+            buildReverbOffline();
         }
     }
     else if (buildState.load() == buildReady)
@@ -291,6 +384,9 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
     {
         buildState.store (buildIdle);
         reverbConvolver().ready = 0;
+        auto& spare = reverbSlots[1 - activeReverbSlot.load()];
+        spare.convolver.release();
+        spare.config = -1;
         initFFTfilt (baseRate, reverbBaseBlock());
     }
 

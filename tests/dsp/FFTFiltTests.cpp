@@ -313,7 +313,7 @@ TEST (FFTFilt, TailEndsInExactSilence)
     }
     for (float v : block)
         EXPECT_EQ (v, 0.0f);
-    for (int k = 0; k < FFTFilt::accCapacity; ++k)
+    for (int k = 0; k < conv->accLength; ++k)
         ASSERT_EQ (conv->acc[k], 0.0f) << k;
 }
 
@@ -335,7 +335,7 @@ TEST (FFTFilt, AccumulatorIsFullyRoundedAfterEveryBlock)
             auto conv = std::make_unique<FFTFilt>();
             conv->Init_lc (h.data(), c.irLen, c.B, c.K);
             ASSERT_EQ (conv->ready, 1);
-            const int span = c.irLen + 2 * conv->fftSize;
+            const int span = conv->accLength;
             std::mt19937 rng (5);
             std::uniform_int_distribution<int> len (1, 2 * c.B);
             for (int b = 0; b < 3 * c.K + 6; ++b)

@@ -60,7 +60,8 @@ TEST (NoAllocation, ProbeSeesAnAllocation)
 
 TEST (NoAllocation, AudioThreadEntryPoints)
 {
-    // Everything is built before the probe starts.
+    // Everything is built before the probe starts, the convolvers' kernels
+    // and running state included.
     std::vector<float> x (8192, 0.25f);
     std::vector<float> table (65536, 0.1f);
     std::vector<float> ir (5000, 0.001f);
@@ -82,9 +83,10 @@ TEST (NoAllocation, AudioThreadEntryPoints)
     const float gains[5] = { 1, 1, 1, 1, 1 };
     const float controls[5] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
 
-    AllocationProbe probe;
     conv1->Init_lc (ir.data(), (int) ir.size(), 256, 1);
     conv4->Init_lc (ir.data(), (int) ir.size(), 16, 4);
+
+    AllocationProbe probe;
     for (int block = 0; block < 8; ++block)
     {
         sos->SosApply (x.data(), 512);

@@ -207,7 +207,7 @@ TEST (CompressorPedal, BelowThresholdOnlyMakeUpGain)
     for (size_t t = 0; t < quiet.size(); ++t)
         quiet[t] = 0.05f * (float) std::sin (2.0 * ref::pi * 220.0 * (double) t / fs);
     const auto y = runPedal (*dsp, pedalCompressor, quiet, { 256 }, controls);
-    EXPECT_NEAR (dsp->compressor.smoothed, 1.0f, 2e-6f);
+    EXPECT_NEAR (dsp->compressor->smoothed, 1.0f, 2e-6f);
     for (size_t t = quiet.size() - 4800; t < quiet.size(); ++t)
         ASSERT_NEAR (y[t], 3.0f * quiet[t], 3e-6f * std::fabs (3.0f * quiet[t]) + 1e-12f);
 }

@@ -185,7 +185,7 @@ TEST (Chain, SlotsPlayTheirPedalAndSkipValuesThatNameNone)
                 setParam (q, q.orderParams[s]->paramID, (float) c.order[s]);
         });
         runBlocks (*p, testNoise (n, 5), { n });
-        EXPECT_NEAR (p->pedals[2].dsp.tremolo.phase, c.runs * n / 48000.0f, 1e-4f);
+        EXPECT_NEAR (p->pedals[2].dsp.tremolo->phase, c.runs * n / 48000.0f, 1e-4f);
     }
 }
 
@@ -201,7 +201,7 @@ TEST (Chain, PedalsSitBeforeTheAmplifierOrInTheLoop)
             setParam (q, "PEDAL_Delay498", before ? 1.0f : 0.0f);
         });
         runBlocks (*p, testNoise (512 * 4, 6), { 512 });
-        EXPECT_EQ (p->pedals[3].dsp.delay.time, 512u * 4u);
+        EXPECT_EQ (p->pedals[3].dsp.delay->time, 512u * 4u);
     }
 }
 
@@ -257,11 +257,11 @@ TEST (Chain, ReverbAtZeroLeavesItsStateStandingStill)
     EXPECT_EQ (c.blockCount, 0);
     EXPECT_EQ (c.outIndex, 0);
     EXPECT_EQ (c.streamPos, 0);
-    EXPECT_TRUE (std::all_of (std::begin (c.acc), std::begin (c.acc) + 1000, [] (float v) { return v == 0.0f; }));
+    EXPECT_TRUE (std::all_of (c.acc, c.acc + std::min (1000, c.accLength), [] (float v) { return v == 0.0f; }));
 
     setParam (*p, "reverb", 0.5f);
     runBlocks (*p, x, { 512 });
-    EXPECT_FALSE (std::all_of (std::begin (c.acc), std::begin (c.acc) + 1000, [] (float v) { return v == 0.0f; }));
+    EXPECT_FALSE (std::all_of (c.acc, c.acc + std::min (1000, c.accLength), [] (float v) { return v == 0.0f; }));
 }
 
 TEST (Chain, AnyCutOfTheStreamGivesTheSameOutput)
@@ -353,7 +353,7 @@ TEST (Chain, DamagedInternalStateRecoversWithinASecond)
     auto p = makePrepared (48000, 512);
     runBlocks (*p, testNoise (4800, 10), { 512 });
     p->bodyNoMid.state[3][0] = std::numeric_limits<float>::quiet_NaN();
-    p->pedals[0].dsp.chorus.line.data[0] = std::numeric_limits<float>::infinity();
+    p->pedals[0].dsp.chorus->line.data[0] = std::numeric_limits<float>::infinity();
     const auto y = runBlocks (*p, testNoise (48000, 11), { 512 });
     EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v); }));
     EXPECT_GT (peakOf (y, 24000), 0.01f);

@@ -45,10 +45,10 @@ TEST (Pedal, SwitchedOffIsUntouchedAndResumesItsLfo)
         EXPECT_EQ (interrupted.run (1.0f), continuous.run (1.0f));
 
     interrupted.onOff = false;
-    const float phase = interrupted.pedal->dsp.tremolo.phase;
+    const float phase = interrupted.pedal->dsp.tremolo->phase;
     for (int b = 0; b < 5; ++b)
         EXPECT_EQ (interrupted.run (0.5f), std::vector<float> (480, 0.5f));
-    EXPECT_EQ (interrupted.pedal->dsp.tremolo.phase, phase);
+    EXPECT_EQ (interrupted.pedal->dsp.tremolo->phase, phase);
 
     interrupted.onOff = true;
     for (int b = 0; b < 7; ++b)

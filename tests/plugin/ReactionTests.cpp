@@ -88,7 +88,7 @@ TEST (Reactions, ReverbQualityReloadsTheResponseAtTheOtherFactor)
     EXPECT_EQ (slot.convolver.irLen, 31966);
     EXPECT_EQ (slot.convolver.blockLen, 128);
     // The new reverb starts from silence.
-    EXPECT_TRUE (std::all_of (std::begin (slot.convolver.acc), std::end (slot.convolver.acc), [] (float v) { return v == 0.0f; }));
+    EXPECT_TRUE (std::all_of (slot.convolver.acc, slot.convolver.acc + slot.convolver.accLength, [] (float v) { return v == 0.0f; }));
 
     setParam (*p, "reverbType2", 1);
     blockBoundary (*p);

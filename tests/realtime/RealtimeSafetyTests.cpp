@@ -137,3 +137,25 @@ TEST (RealtimeSafety, ReactionsOnTheAudioThreadNeitherAllocateNorLock)
     EXPECT_EQ (heap, 0);
     EXPECT_EQ (locks, 0);
 }
+
+TEST (RealtimeSafety, OfflineReverbChangesAllocateNothingOnTheAudioThread)
+{
+    BC_SKIP_UNDER_ADDRESS_SANITIZER();
+    // Offline, a reverb change plays from the block it arrives in, so the
+    // block waits while the background thread builds it: the new convolver's
+    // memory is allocated there, never on the thread that renders.
+    auto p = makePrepared (48000, 512, false, everythingOn);
+    auto* type = findParameter (*p, "reverbType2");
+    auto* hq = findParameter (*p, "hqReverb");
+    Block block (512);
+    for (int i = 0; i < 8; ++i)
+    {
+        fill (block, 512, (uint32_t) i);
+        type->setValueNotifyingHost ((float) (i % 2));
+        hq->setValueNotifyingHost ((float) ((i / 2) % 2));
+        Probe probe;
+        p->processBlock (block.buffer, block.midi);
+        EXPECT_EQ (probe.heap(), 0) << "block " << i;
+        EXPECT_EQ (p->playingReverbConfig(), (i % 2) | ((i / 2) % 2) * 2) << "block " << i;
+    }
+}
