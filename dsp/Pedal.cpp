@@ -30,8 +30,12 @@ void Pedal::init (Pedal_type newKind)
         return;
 
     const auto& entry = catalogue[k];
+    if (newKind != kind && hasState.load())
+    {
+        hasState.store (false);
+        dsp = PedalDsp (pedalNone);
+    }
     kind = newKind;
-    dsp = PedalDsp (newKind);
     idPrefix = entry.idPrefix;
     displayName = entry.displayName;
     nControls = entry.nControls;
@@ -40,9 +44,17 @@ void Pedal::init (Pedal_type newKind)
         labels[i] = i < nControls ? juce::String (entry.labels[i]) : juce::String();
 }
 
+void Pedal::allocateState()
+{
+    if (hasState.load())
+        return;
+    dsp = PedalDsp (kind);
+    hasState.store (true);
+}
+
 void Pedal::Apply (Frame* f) noexcept
 {
-    if (onOff == nullptr || ! onOff->get())
+    if (onOff == nullptr || ! onOff->get() || ! hasState.load())
         return;
 
     // Unconnected controls, and a value a misbehaving host made non-finite,

@@ -39,6 +39,10 @@
 extern "C" const LV2_Descriptor* bcFrameworkLv2Descriptor (uint32_t index);
 extern "C" const LV2UI_Descriptor* bcFrameworkLv2UiDescriptor (uint32_t index);
 
+// Keeps the framework's set-up and message thread for the life of the
+// process (plugin/Lv2FrameworkKeeper.cpp).
+void bcKeepFrameworkRunning();
+
 namespace
 {
 constexpr int numParameters = BrindlecrestAudioProcessor::numParameters;
@@ -151,6 +155,7 @@ Instance* asInstance (LV2_Handle h)
 
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, const LV2_Feature* const* features)
 {
+    bcKeepFrameworkRunning();
     auto instance = std::make_unique<Instance>();
     instance->frameworkHandle = framework().instantiate (&framework(), rate, bundle, features);
     auto* processor = BrindlecrestAudioProcessor::lastCreatedOnThisThread();

@@ -34,7 +34,9 @@
     of the process that plays the same settings; each instance allocates the
     running state its settings need when it is prepared, and the background
     thread allocates what a new reverb needs before the switch and frees the
-    old one after it. The audio thread neither allocates nor frees.
+    old one after it. A pedal's state is allocated the first time the pedal
+    is on (at preparation, else by the background thread, after which it
+    plays). The audio thread neither allocates nor frees.
 */
 class BrindlecrestAudioProcessor : public juce::AudioProcessor,
                                    public juce::AudioProcessorListener
@@ -243,9 +245,11 @@ private:
     void loadSpeakerModel (int cabinet);
     void buildReverb (ReverbSlot& slot, int rate, int baseBlock, int config);
     /** Offline: has the background thread build the reverb the parameters ask
-        for and waits for it, so that the audio thread allocates nothing. */
-    void buildReverbOffline();
+        for and the state of pedals switched on, and waits for it, so that the
+        audio thread allocates nothing. */
+    void buildOffline();
     void serviceReverb (bool offlineRequest);
+    void servicePedals (bool offlineRequest);
     void switchToBuiltReverb();
     void resetReverbPath();
     void resetSignalState();

@@ -246,6 +246,7 @@ void BrindlecrestAudioProcessor::switchToBuiltReverb()
 void BrindlecrestAudioProcessor::serviceBackgroundWork()
 {
     const bool offlineRequest = offlineBuildWanted.exchange (false);
+    servicePedals (offlineRequest);
     serviceReverb (offlineRequest);
     if (offlineRequest)
         offlineBuildDone.signal();
@@ -281,7 +282,25 @@ void BrindlecrestAudioProcessor::serviceReverb (bool offlineRequest)
     }
 }
 
-void BrindlecrestAudioProcessor::buildReverbOffline()
+void BrindlecrestAudioProcessor::servicePedals (bool offlineRequest)
+{
+    // A pedal switched on for the first time gets its state here; it plays
+    // from the audio thread's next block on. Offline, only a request of the
+    // audio thread allocates (it waits for it).
+    if (! prepared || (isNonRealtime() && ! offlineRequest))
+        return;
+    bool wanted = false;
+    for (auto& pedal : pedals)
+        wanted = wanted || pedal.wantsState();
+    if (! wanted)
+        return;
+    const juce::ScopedLock sl (buildLock);
+    for (auto& pedal : pedals)
+        if (pedal.wantsState())
+            pedal.allocateState();
+}
+
+void BrindlecrestAudioProcessor::buildOffline()
 {
     if (worker != nullptr && worker->isThreadRunning())
     {
@@ -292,7 +311,9 @@ void BrindlecrestAudioProcessor::buildReverbOffline()
     }
     else
     {
-        serviceReverb (true); // no background thread: build here
+        // No background thread: build here.
+        servicePedals (true);
+        serviceReverb (true);
     }
 }
 
@@ -340,15 +361,19 @@ void BrindlecrestAudioProcessor::applyPendingChanges()
     {
         // Offline: the settings of this block play from this block on, so
         // that a render does not depend on timing. A reverb built before the
-        // render went offline is switched in first; the one the settings
-        // ask for is built while this thread waits.
+        // render went offline is switched in first; the reverb the settings
+        // ask for, and the state of a pedal switched on for the first time,
+        // are built while this thread waits.
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             if (buildState.load() == buildReady)
                 switchToBuiltReverb();
-            if (reverbConfig() == activeReverbConfig.load())
+            bool pedalsWanted = false;
+            for (auto& pedal : pedals)
+                pedalsWanted = pedalsWanted || pedal.wantsState();
+            if (reverbConfig() == activeReverbConfig.load() && ! pedalsWanted)
                 break;
-            buildReverbOffline();
+            buildOffline();
         }
     }
     else if (buildState.load() == buildReady)
@@ -379,6 +404,11 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
         rateFactor = 0;
     baseRate = (sampleRate == 48000.0 || sampleRate == 96000.0 || sampleRate == 192000.0) ? 48000 : 44100;
     baseBlockSize = std::max (1, hostBlock / std::max (1, rateFactor));
+
+    // Pedals switched on: their state, here.
+    for (auto& pedal : pedals)
+        if (pedal.wantsState())
+            pedal.allocateState();
 
     // Reverb: built here, synchronously; anything built aside is dropped.
     {
@@ -486,7 +516,8 @@ void BrindlecrestAudioProcessor::resetSignalState()
     reverbConvolver().clearState();
     resetReverbPath();
     for (auto& pedal : pedals)
-        pedal.dsp.reset();
+        if (pedal.hasState.load())
+            pedal.dsp.reset();
 }
 
 void BrindlecrestAudioProcessor::setMeter (juce::AudioParameterFloat* meter, float value)

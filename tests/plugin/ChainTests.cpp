@@ -350,7 +350,7 @@ TEST (Chain, DamagedInternalStateRecoversWithinASecond)
 {
     // Whatever gets a non-number into a filter, the chain starts again from
     // silence instead of staying broken.
-    auto p = makePrepared (48000, 512);
+    auto p = makePrepared (48000, 512, false, [] (BrindlecrestAudioProcessor& q) { setParam (q, "PEDAL_CHORUS199", 1); });
     runBlocks (*p, testNoise (4800, 10), { 512 });
     p->bodyNoMid.state[3][0] = std::numeric_limits<float>::quiet_NaN();
     p->pedals[0].dsp.chorus->line.data[0] = std::numeric_limits<float>::infinity();

@@ -24,6 +24,7 @@ struct TremoloRig
         pedal->onOff = &onOff;
         pedal->controls[0] = &speed;
         pedal->controls[1] = &amplitude;
+        pedal->allocateState();
     }
 
     std::vector<float> run (float value, int n = 480)

@@ -148,6 +148,39 @@ TEST (Reactions, InRealTimeTheNewReverbIsBuiltAsideAndSwitchedInAtABlock)
     EXPECT_NE (p->activeReverbSlot.load(), before);
     EXPECT_EQ (p->reverbConvolver().irLen, 22649);
     EXPECT_EQ (p->reverbConvolver().ready, 1);
+
+    // The reverb switched away from lets go of its memory.
+    const auto& old = p->reverbSlots[before].convolver;
+    while (old.stateBytes() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    EXPECT_EQ (old.stateBytes(), 0u);
+    EXPECT_EQ (old.ready, 0);
+}
+
+TEST (Reactions, APedalGetsItsStateWhenFirstSwitchedOn)
+{
+    // Pedals that are off hold no state. Offline, a pedal switched on plays
+    // from that very block, exactly as if it had been on when the processor
+    // was prepared; in real time it plays once the background thread has
+    // given it its state.
+    const auto x = testNoise (512 * 4, 23);
+    auto fromStart = makePrepared (48000, 512, false, [] (BrindlecrestAudioProcessor& q) { setParam (q, "PEDAL_Delay499", 1); });
+    const auto expected = runBlocks (*fromStart, x, { 512 });
+    for (bool realtime : { false, true })
+    {
+        SCOPED_TRACE (realtime ? "real time" : "offline");
+        auto p = makePrepared (48000, 512, realtime);
+        for (const auto& pedal : p->pedals)
+            EXPECT_EQ (pedal.dsp.bytes(), 0u);
+
+        setParam (*p, "PEDAL_Delay499", 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (realtime && ! p->pedals[pedalDelay].hasState.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        EXPECT_EQ (runBlocks (*p, x, { 512 }), expected);
+        EXPECT_EQ (p->pedals[pedalDelay].dsp.bytes(), sizeof (DelayState));
+        EXPECT_EQ (p->pedals[pedalReverb].dsp.bytes(), 0u);
+    }
 }
 
 TEST (Reactions, PreparingAgainWhileABuildIsPendingIsSafe)
