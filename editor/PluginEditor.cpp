@@ -135,12 +135,16 @@ BrindlecrestAudioProcessorEditor::BrindlecrestAudioProcessorEditor (Brindlecrest
     placeLinks();
 
     setSize (editorWidth, editorHeight);
+    for (auto* param : processor.getParameters())
+        param->addListener (this);
     startTimer (timerIntervalMs);
 }
 
 BrindlecrestAudioProcessorEditor::~BrindlecrestAudioProcessorEditor()
 {
     stopTimer();
+    for (auto* param : processor.getParameters())
+        param->removeListener (this);
 
     // A drag cut short by the window closing still ends its gesture.
     for (auto* param : dragging)
@@ -666,14 +670,40 @@ void BrindlecrestAudioProcessorEditor::navigate (const juce::Button& button)
 }
 
 //==============================================================================
+void BrindlecrestAudioProcessorEditor::parameterValueChanged (int, float)
+{
+    // Any thread may announce a change; only the message thread may touch
+    // the timer. Changes announced elsewhere are found by the next refresh.
+    if (getTimerInterval() != timerIntervalMs && juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        ticksWithoutChange = 0;
+        startTimer (timerIntervalMs);
+    }
+}
+
 void BrindlecrestAudioProcessorEditor::timerCallback()
 {
+    // Only parameters that moved since the last refresh are visited, except
+    // when idle, where every control is brought to its parameter again.
+    bool changed = false;
+    const bool idle = ticksWithoutChange >= idleAfterTicks;
     const auto& params = processor.getParameters();
+    shownValues.resize ((size_t) params.size(), -1.0f);
     for (int i = 0; i < parameterControls.size() && i < params.size(); ++i)
     {
         auto* control = parameterControls.getUnchecked (i);
         if (control == nullptr)
             continue;
+        const float normalised = params[i]->getValue();
+        if (normalised != shownValues[(size_t) i])
+        {
+            shownValues[(size_t) i] = normalised;
+            changed = true;
+        }
+        else if (! idle)
+        {
+            continue;
+        }
         const float v = plainValue (*params[i]);
 
         if (auto* slider = dynamic_cast<juce::Slider*> (control))
@@ -694,5 +724,13 @@ void BrindlecrestAudioProcessorEditor::timerCallback()
 
     // The host moved a pedal (side or slot): show it where it now plays.
     if (currentArrangement() != laidOut)
+    {
+        changed = true;
         layoutPedals();
+    }
+
+    ticksWithoutChange = changed ? 0 : ticksWithoutChange + 1;
+    const int interval = ticksWithoutChange >= idleAfterTicks ? idleIntervalMs : timerIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }

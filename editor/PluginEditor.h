@@ -34,12 +34,19 @@ class BrindlecrestAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          public juce::Timer,
                                          public juce::ComboBox::Listener,
                                          public juce::Slider::Listener,
-                                         public juce::Button::Listener
+                                         public juce::Button::Listener,
+                                         private juce::AudioProcessorParameter::Listener
 {
 public:
     static constexpr int editorWidth = 1300;
     static constexpr int editorHeight = 730;
+    /** The refresh while values move, and once nothing has moved for
+        idleAfterTicks refreshes; a change announced on the message thread (a
+        meter, a host's edit there) brings the quick refresh back at once, one
+        from another thread within an idle period. */
     static constexpr int timerIntervalMs = 33;
+    static constexpr int idleIntervalMs = 250;
+    static constexpr int idleAfterTicks = 30;
 
     /** The two web pages the links in the top right corner open. */
     static constexpr const char* siteUrl = "https://quorvanex.example/";
@@ -58,9 +65,10 @@ public:
     /** Lays out the pedals and puts the amplifier controls in their places. */
     void resized() override;
 
-    /** Moves every control to its parameter, shows or hides the pedal rows
-        with "pedalboard", and lays the pedals out again when a before/after
-        or slot-order parameter has changed under them. */
+    /** Moves every control whose parameter has changed since the last
+        refresh to it, shows or hides the pedal rows with "pedalboard", and
+        lays the pedals out again when a before/after or slot-order parameter
+        has changed under them. Slows down when nothing changes. */
     void timerCallback() override;
 
     /** Writes the slider's parameter if its value differs. */
@@ -132,6 +140,12 @@ public:
     static std::array<int, 5> normaliseSlotOrder (juce::AudioParameterInt* const (&orderParams)[5]);
 
 private:
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    int ticksWithoutChange = 0;
+    std::vector<float> shownValues; ///< Each parameter's normalised value at the last refresh.
+
     /** The parameter controls stand for, by their place in parameterControls;
         null when the control stands for none. */
     juce::AudioProcessorParameter* parameterFor (const juce::Component*) const;

@@ -221,12 +221,16 @@ private:
         auto* device = holder.deviceManager.getCurrentAudioDevice();
         if (device == nullptr)
         {
-            // Looking for devices takes a moment: the reason is renewed every
-            // few seconds while there is none.
+            // Looking for devices takes a moment (the sound cards are opened
+            // and a JACK client is tried): the reason is renewed after 5 s,
+            // then less and less often while it stays the same, up to once a
+            // minute, so that an idle window without audio costs nothing.
             const auto now = juce::Time::getMillisecondCounter();
-            if (noDeviceReason.isEmpty() || now - noDeviceReasonTime > 5000)
+            if (noDeviceReason.isEmpty() || now - noDeviceReasonTime > noDeviceRecheckMs)
             {
-                noDeviceReason = whyNoDevice (holder.deviceManager);
+                const auto reason = whyNoDevice (holder.deviceManager);
+                noDeviceRecheckMs = reason == noDeviceReason ? juce::jmin (2 * noDeviceRecheckMs, 60000u) : 5000u;
+                noDeviceReason = reason;
                 noDeviceReasonTime = now;
             }
             return noDeviceReason;
@@ -283,6 +287,7 @@ private:
     bool started = false;
     juce::String noDeviceReason;       ///< Why no device is open, as last found out.
     juce::uint32 noDeviceReasonTime = 0;
+    juce::uint32 noDeviceRecheckMs = 5000;
 };
 
 /** The main window: the content above, an Options menu in the title bar. */
@@ -434,6 +439,7 @@ public:
         if (! commandLine.contains ("--verbose") && juce::SystemStats::getEnvironmentVariable ("BRINDLECREST_VERBOSE", {}).isEmpty())
             quietenSoundLibraries();
 
+        limitWindowRefreshRate();
         window = std::make_unique<MainWindow> (properties.getUserSettings());
         window->setVisible (true);
 
@@ -463,6 +469,23 @@ public:
     }
 
 private:
+    /** The framework pumps a window's repaints at its display's refresh rate
+        (100 Hz when the display reports none, as virtual and remote displays
+        do), waking two threads each time even when nothing is to be painted.
+        The amplifier's window changes at most as often as its controls are
+        refreshed (30 times a second), so the app lets the framework see no
+        display faster than that: an idle window then costs about half as
+        much. A display the system reports again later (a new monitor, a new
+        scale) is seen as it is until the app starts again. */
+    static void limitWindowRefreshRate()
+    {
+        constexpr double windowRefreshHz = 30.0;
+        auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+        for (auto& display : displays.displays)
+            if (! display.verticalFrequencyHz.has_value() || ! (*display.verticalFrequencyHz <= windowRefreshHz))
+                display.verticalFrequencyHz = windowRefreshHz;
+    }
+
     void timerCallback() override
     {
         if (quitRequested.exchange (false))

@@ -3,6 +3,8 @@
 
 #include "EditorFixture.h"
 
+#include <thread>
+
 using namespace editortest;
 
 namespace
@@ -189,4 +191,32 @@ TEST (EditorInteraction, PedalsMovedByTheHostAreLaidOutAgainAtTheNextTick)
     e.timerCallback();
     EXPECT_EQ (open.slotOrder(), (std::vector<int> { 2, 1, 0, 3, 4 }));
     EXPECT_EQ (spy.writes(), (std::vector<juce::String> { "set PEDAL_CompressorORDER5 0.8000" }));
+}
+
+TEST (EditorInteraction, RefreshSlowsDownWhileNothingChangesAndWakesOnAChange)
+{
+    // Quick while values move; after a second of stillness a few refreshes a
+    // second; a change announced on the message thread brings the quick
+    // refresh back at once, and one from another thread is still shown by
+    // the next refresh.
+    OpenEditor open;
+    auto& e = *open.editor;
+    auto& presence = open.controlAs<juce::Slider> ("presence");
+    EXPECT_EQ (e.getTimerInterval(), BrindlecrestAudioProcessorEditor::timerIntervalMs);
+    for (int i = 0; i < BrindlecrestAudioProcessorEditor::idleAfterTicks + 1; ++i)
+        e.timerCallback();
+    EXPECT_EQ (e.getTimerInterval(), BrindlecrestAudioProcessorEditor::idleIntervalMs);
+
+    hostSets (*open.processor, "presence", 0.8f);
+    EXPECT_EQ (e.getTimerInterval(), BrindlecrestAudioProcessorEditor::timerIntervalMs);
+    e.timerCallback();
+    EXPECT_NEAR (presence.getValue(), 0.8, 1e-6);
+
+    for (int i = 0; i < BrindlecrestAudioProcessorEditor::idleAfterTicks + 1; ++i)
+        e.timerCallback();
+    std::thread ([&] { hostSets (*open.processor, "presence", 0.3f); }).join();
+    EXPECT_EQ (e.getTimerInterval(), BrindlecrestAudioProcessorEditor::idleIntervalMs);
+    e.timerCallback();
+    EXPECT_NEAR (presence.getValue(), 0.3, 1e-6);
+    EXPECT_EQ (e.getTimerInterval(), BrindlecrestAudioProcessorEditor::timerIntervalMs);
 }
