@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -108,9 +109,10 @@ void measure (const char* name, bool everythingOn, int instances)
 // heap is known at any point.
 namespace
 {
-void* counted (size_t size)
+void* counted (size_t size, size_t alignment = 0)
 {
-    void* p = std::malloc (size == 0 ? 1 : size);
+    void* p = alignment > alignof (std::max_align_t) ? std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment)
+                                                    : std::malloc (size == 0 ? 1 : size);
     if (p == nullptr)
         throw std::bad_alloc();
     liveHeap += (long long) malloc_usable_size (p);
@@ -131,6 +133,12 @@ void operator delete (void* p) noexcept { uncounted (p); }
 void operator delete[] (void* p) noexcept { uncounted (p); }
 void operator delete (void* p, size_t) noexcept { uncounted (p); }
 void operator delete[] (void* p, size_t) noexcept { uncounted (p); }
+void* operator new (size_t size, std::align_val_t a) { return counted (size, (size_t) a); }
+void* operator new[] (size_t size, std::align_val_t a) { return counted (size, (size_t) a); }
+void operator delete (void* p, std::align_val_t) noexcept { uncounted (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { uncounted (p); }
+void operator delete (void* p, size_t, std::align_val_t) noexcept { uncounted (p); }
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept { uncounted (p); }
 
 int main (int argc, char** argv)
 {

@@ -25,7 +25,10 @@ struct Fiveband
     static constexpr int chunkLength = 4096;
 
     Sos band[numBands];                                ///< Two sections per band.
-    float bandBuf[numBands][Frame::maxBlockLength] {}; ///< Scratch: the bands' outputs, one row of 8 per sample.
+    /** Scratch: the bands' outputs, one row of 8 per sample; every value is
+        written before it is read. Not cleared, so that the pages a short block
+        never reaches are never touched (they cost no memory). */
+    float bandBuf[numBands][Frame::maxBlockLength];
     wavefront::Layout layout;                          ///< The bands' lanes, kept from block to block.
 
     /** Points band i at rows 2i, 2i + 1 of a band table and entries 3i to

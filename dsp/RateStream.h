@@ -47,7 +47,9 @@ struct StreamInterpolator
 
     int factor = 2;
     Sos filter; ///< Anti-image low-pass at the high rate.
-    float buffer[Frame::maxBlockLength + 2 * maxFactor] {};
+    /** Output samples, each written before it is read. Not cleared, so that
+        the pages a short block never reaches are never touched. */
+    float buffer[Frame::maxBlockLength + 2 * maxFactor];
     float held[maxFactor] {}; ///< Output samples that belong to the next block.
     int heldCount = 0;
     wavefront::Layout layout; ///< The filter's lanes, kept from block to block.

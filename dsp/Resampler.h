@@ -21,7 +21,9 @@ struct Resampler
     int factor = 2;                                ///< D: 2 or 4.
     int down = 1;                                  ///< Non-zero: decimator; zero: interpolator.
     Frame out;                                     ///< The last output block (data = buffer).
-    float buffer[Frame::maxBlockLength] {};        ///< Output samples.
+    /** Output samples, each written before it is read. Not cleared, so that
+        the pages a short block never reaches are never touched. */
+    float buffer[Frame::maxBlockLength];
     Sos filter;                                    ///< Anti-alias or anti-image low-pass.
 
     /** Sets factor and direction, selects the filter table of the factor and

@@ -156,9 +156,12 @@ public:
         int config = -1;   ///< The reverb settings it was built for (reverbConfig()).
     };
 
-    float presenceBuffer[maxBlockSize] {};
-    float reverbBuffer[maxBlockSize] {};
-    float detailBuffer[maxBlockSize] {};
+    // Scratch for one block, each value written before it is read. Not
+    // cleared, so that the pages a short block never reaches are never
+    // touched (they cost no memory).
+    float presenceBuffer[maxBlockSize];
+    float reverbBuffer[maxBlockSize];
+    float detailBuffer[maxBlockSize];
     int baseRate = 0;
     int baseBlockSize = 0;
     int rateFactor = 0; ///< Host rate / base rate: 1, 2 or 4; 0 for a rate the chain does not run at.
