@@ -62,6 +62,11 @@ const char* const usage =
     "                      most 60 s; a tail cut at 60 s is reported)\n"
     "  --mix               mix all input channels down (default: the first channel)\n"
     "  --float             write 32-bit float samples (default: 24-bit integer)\n"
+    "  --oversample N      run the valve stages at N times the rate (1, 2, 4, 8\n"
+    "                      or 16; default 1, the plug-in's own sound), so that\n"
+    "                      their distortion does not fold back into the audible\n"
+    "                      band; the output still lines up with the input\n"
+    "                      ('brindlecrest measure aliasing' shows what it buys)\n"
     "  -q, --quiet         no progress bar and no summary\n";
 
 /** The single render: one input (or the demo riff) to one file. */

@@ -92,8 +92,13 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
         applySetting (*processor, s);
     for (const auto& s : job.extra)
         applySetting (*processor, s);
+    processor->setValveOversampling (options.oversample);
     processor->setRateAndBufferSizeDetails (rate, options.block);
     processor->prepareToPlay (rate, options.block);
+    // Oversampled valve stages delay the output: that many more samples are
+    // played and the first ones dropped, so the render lines up with the
+    // input sample for sample.
+    juce::int64 toSkip = processor->getLatencySamples();
 
     // The output, written aside and renamed into place when complete.
     cli::SafeOutput output (outFile, job.output);
@@ -106,7 +111,7 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
 
     // The tail: a fixed length, or until the output has rung out.
     const bool ringOut = ! options.tail.has_value();
-    const auto tailSamples = (juce::int64) std::llround (options.tail.value_or (ringOutLimitSeconds) * rate);
+    const auto tailSamples = (juce::int64) std::llround (options.tail.value_or (ringOutLimitSeconds) * rate) + toSkip;
     RingOut ringing (rate);
     planned (source->expectedLength() + (ringOut ? 2 * rate : tailSamples));
 
@@ -143,6 +148,10 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
         buffer.setSize (1, n, true, false, true);
         processor->processBlock (buffer, midi);
         const float* y = buffer.getReadPointer (0);
+        const int skipped = (int) std::min<juce::int64> (toSkip, n);
+        toSkip -= skipped;
+        y += skipped;
+        n -= skipped;
         for (int i = 0; i < n; ++i)
             peak = std::max (peak, std::abs (y[i]));
         ringing.add (y, n);

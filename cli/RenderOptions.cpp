@@ -95,6 +95,13 @@ RenderOptions parseOptions (const juce::StringArray& args)
             o.mix = true;
         else if (a == "--float")
             o.asFloat = true;
+        else if (a == "--oversample")
+        {
+            const auto v = needValue (i);
+            if (! parseNumber (v, number) || ! (number == 1 || number == 2 || number == 4 || number == 8 || number == 16))
+                throw RenderError { "--oversample " + v + " must be 1, 2, 4, 8 or 16" };
+            o.oversample = (int) number;
+        }
         else if (a == "-q" || a == "--quiet")
             o.quiet = true;
         else if (a.startsWith ("-") && a != "-")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include "../dsp/DcBlocker.h"
 #include "../dsp/FFTFilt.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
 
 /** The amplifier: a mono guitar signal in, one or two identical channels out.
 
@@ -78,6 +80,18 @@ public:
 
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float) override;
+
+    /** Runs each of the three valve stages (the preamplifier's body and
+        detail stages and the power stage) at `factor` times the base rate
+        (1, 2, 4, 8 or 16; anything else counts as 1), with band-limited
+        conversion around it, so that what the curves add above half the base
+        rate is filtered away instead of folding back. The linear filters stay
+        at the base rate. Not a parameter and not saved: a rendering quality
+        for offline work and the Standalone, taking effect at the next
+        prepareToPlay. With a factor above 1 the output is delayed by
+        getLatencySamples() (the conversions' delay, twice). */
+    void setValveOversampling (int factor);
+    int getValveOversampling() const noexcept { return valveOversampling; }
 
     /** Decimates the impulse response that reverbType2 selects for the base
         rate `rate` by the factor hqReverb selects, and sets up the active
@@ -239,6 +253,9 @@ private:
     void startBackgroundWorker();
     void stopBackgroundWorker();
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int length);
+    /** A valve stage over n base-rate samples, oversampled when set so. */
+    static void applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler, float* x, int n) noexcept;
+    void prepareValveOversampling();
     /** The chain at the base rate, in place; with dcAfter the block then
         passes through that DC blocker too. */
     void runBaseRateChain (Frame& frame, DcBlocker* dcAfter = nullptr);
@@ -291,6 +308,9 @@ private:
     std::atomic<juce::uint32> lastMeterPublish { 0 };
 
     std::unique_ptr<BackgroundWorker> worker;
+
+    int valveOversampling = 1;
+    std::unique_ptr<juce::dsp::Oversampling<float>> bodyOversampler, detailOversampler, powerOversampler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindlecrestAudioProcessor)
 };

@@ -432,10 +432,11 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
     detailMid.setTables (r44 ? tables::MidDetail_44100_sos : tables::MidDetail_48000_sos,
                          r44 ? tables::MidDetail_44100_gain : tables::MidDetail_48000_gain, 25);
 
-    // Valve stages.
+    // Valve stages, and their conversions when they run oversampled.
     bodyValve.table = tables::tube_vm2;
     detailValve.table = tables::tube_vm2;
     powerValve.table = tables::tube_el34;
+    prepareValveOversampling();
 
     // Loudspeaker: the family of this rate is recorded whatever the cabinet,
     // so that a later change of cabinet always finds it.
@@ -474,6 +475,51 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
 
     prepared.store (true);
     startBackgroundWorker();
+}
+
+void BrindlecrestAudioProcessor::setValveOversampling (int factor)
+{
+    valveOversampling = (factor == 2 || factor == 4 || factor == 8 || factor == 16) ? factor : 1;
+}
+
+void BrindlecrestAudioProcessor::prepareValveOversampling()
+{
+    bodyOversampler.reset();
+    detailOversampler.reset();
+    powerOversampler.reset();
+    int latency = 0;
+    if (valveOversampling > 1 && rateFactor != 0)
+    {
+        // Half-band equiripple FIR stages at the framework's best quality,
+        // with a whole-sample delay so that it can be compensated exactly:
+        // chosen for what they keep out, not for a short delay.
+        const auto stages = (size_t) juce::roundToInt (std::log2 ((double) valveOversampling));
+        auto make = [&] {
+            auto o = std::make_unique<juce::dsp::Oversampling<float>> (1, stages, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                                                         true, true);
+            o->initProcessing ((size_t) maxBlockSize);
+            return o;
+        };
+        bodyOversampler = make();
+        detailOversampler = make();
+        powerOversampler = make();
+        latency = 2 * juce::roundToInt (bodyOversampler->getLatencyInSamples()) * rateFactor;
+    }
+    setLatencySamples (latency);
+}
+
+void BrindlecrestAudioProcessor::applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler, float* x, int n) noexcept
+{
+    if (oversampler == nullptr)
+    {
+        stage.Apply (x, n);
+        return;
+    }
+    float* channels[] = { x };
+    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
+    auto up = oversampler->processSamplesUp (block);
+    stage.Apply (up.getChannelPointer (0), (int) up.getNumSamples());
+    oversampler->processSamplesDown (block);
 }
 
 void BrindlecrestAudioProcessor::releaseResources() {}
@@ -518,6 +564,9 @@ void BrindlecrestAudioProcessor::resetSignalState()
     for (auto& pedal : pedals)
         if (pedal.hasState.load())
             pedal.dsp.reset();
+    for (auto* o : { bodyOversampler.get(), detailOversampler.get(), powerOversampler.get() })
+        if (o != nullptr)
+            o->reset();
 }
 
 void BrindlecrestAudioProcessor::setMeter (juce::AudioParameterFloat* meter, float value)
@@ -608,8 +657,8 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame, DcBlocker* dcAf
     const float preScale = clean ? 8.0f : 80.0f;
     scale (body, n, safeValue ((clean ? preGainBody1 : preGainBody2)->get(), 0.5f) * preScale);
     scale (detailBuffer, n, safeValue ((clean ? preGainDetail1 : preGainDetail2)->get(), 0.5f) * preScale);
-    bodyValve.Apply (body, n);
-    detailValve.Apply (detailBuffer, n);
+    applyValve (bodyValve, bodyOversampler.get(), body, n);
+    applyValve (detailValve, detailOversampler.get(), detailBuffer, n);
     for (int i = 0; i < n; ++i)
         body[i] = detailBuffer[i] + body[i];
 
@@ -636,7 +685,7 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame, DcBlocker* dcAf
     }
 
     // Power valve, then the reverb in parallel.
-    powerValve.Apply (body, n);
+    applyValve (powerValve, powerOversampler.get(), body, n);
     addReverb (frame);
 
     // Pedals in the effects loop.
