@@ -13,6 +13,7 @@
 #include "../dsp/Sos.h"
 #include "../dsp/SosWavefront.h"
 #include "../dsp/ValveStage.h"
+#include "../dsp/ValveAntialias.h"
 
 #include <atomic>
 #include <memory>
@@ -84,8 +85,9 @@ public:
     /** Runs each of the three valve stages (the preamplifier's body and
         detail stages and the power stage) at `factor` times the base rate
         (1, 2, 4, 8 or 16; anything else counts as 1), with band-limited
-        conversion around it, so that what the curves add above half the base
-        rate is filtered away instead of folding back. The linear filters stay
+        conversion around it and the curve applied with antiderivative
+        anti-aliasing, so that what the curves add above half the base rate
+        is filtered away instead of folding back. The linear filters stay
         at the base rate. Not a parameter and not saved: a rendering quality
         for offline work and the Standalone, taking effect at the next
         prepareToPlay. With a factor above 1 the output is delayed by
@@ -199,6 +201,7 @@ public:
     std::atomic<int> activeReverbSlot { 0 };
     std::atomic<int> reverbBuilds { 0 };   ///< Reverbs built since construction.
     std::atomic<int> reverbSwitches { 0 }; ///< Built reverbs switched in by the audio thread.
+    std::atomic<int> reverbReleases { 0 }; ///< Reverbs switched away from whose memory went.
 
     StreamDecimator hostDown2, hostDown4;
     StreamInterpolator hostUp2, hostUp4;
@@ -253,8 +256,10 @@ private:
     void startBackgroundWorker();
     void stopBackgroundWorker();
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int length);
-    /** A valve stage over n base-rate samples, oversampled when set so. */
-    static void applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler, float* x, int n) noexcept;
+    /** A valve stage over n base-rate samples; when oversampled, through the
+        conversions and the anti-aliased curve. */
+    static void applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler, ValveAntialias& antialias,
+                            float* x, int n) noexcept;
     void prepareValveOversampling();
     /** The chain at the base rate, in place; with dcAfter the block then
         passes through that DC blocker too. */
@@ -311,6 +316,7 @@ private:
 
     int valveOversampling = 1;
     std::unique_ptr<juce::dsp::Oversampling<float>> bodyOversampler, detailOversampler, powerOversampler;
+    ValveAntialias bodyAntialias, detailAntialias, powerAntialias;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindlecrestAudioProcessor)
 };

@@ -279,6 +279,7 @@ void BrindlecrestAudioProcessor::serviceReverb (bool offlineRequest)
         // The audio thread switched away from this one: its memory goes.
         spare.convolver.release();
         spare.config = -1;
+        reverbReleases.fetch_add (1);
     }
 }
 
@@ -503,12 +504,16 @@ void BrindlecrestAudioProcessor::prepareValveOversampling()
         bodyOversampler = make();
         detailOversampler = make();
         powerOversampler = make();
+        bodyAntialias.prepare (bodyValve.table);
+        detailAntialias.prepare (detailValve.table);
+        powerAntialias.prepare (powerValve.table);
         latency = 2 * juce::roundToInt (bodyOversampler->getLatencyInSamples()) * rateFactor;
     }
     setLatencySamples (latency);
 }
 
-void BrindlecrestAudioProcessor::applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler, float* x, int n) noexcept
+void BrindlecrestAudioProcessor::applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler,
+                                             ValveAntialias& antialias, float* x, int n) noexcept
 {
     if (oversampler == nullptr)
     {
@@ -518,7 +523,7 @@ void BrindlecrestAudioProcessor::applyValve (const ValveStage& stage, juce::dsp:
     float* channels[] = { x };
     juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
     auto up = oversampler->processSamplesUp (block);
-    stage.Apply (up.getChannelPointer (0), (int) up.getNumSamples());
+    antialias.Apply (up.getChannelPointer (0), (int) up.getNumSamples());
     oversampler->processSamplesDown (block);
 }
 
@@ -567,6 +572,8 @@ void BrindlecrestAudioProcessor::resetSignalState()
     for (auto* o : { bodyOversampler.get(), detailOversampler.get(), powerOversampler.get() })
         if (o != nullptr)
             o->reset();
+    for (auto* a : { &bodyAntialias, &detailAntialias, &powerAntialias })
+        a->reset();
 }
 
 void BrindlecrestAudioProcessor::setMeter (juce::AudioParameterFloat* meter, float value)
@@ -657,8 +664,8 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame, DcBlocker* dcAf
     const float preScale = clean ? 8.0f : 80.0f;
     scale (body, n, safeValue ((clean ? preGainBody1 : preGainBody2)->get(), 0.5f) * preScale);
     scale (detailBuffer, n, safeValue ((clean ? preGainDetail1 : preGainDetail2)->get(), 0.5f) * preScale);
-    applyValve (bodyValve, bodyOversampler.get(), body, n);
-    applyValve (detailValve, detailOversampler.get(), detailBuffer, n);
+    applyValve (bodyValve, bodyOversampler.get(), bodyAntialias, body, n);
+    applyValve (detailValve, detailOversampler.get(), detailAntialias, detailBuffer, n);
     for (int i = 0; i < n; ++i)
         body[i] = detailBuffer[i] + body[i];
 
@@ -685,7 +692,7 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame, DcBlocker* dcAf
     }
 
     // Power valve, then the reverb in parallel.
-    applyValve (powerValve, powerOversampler.get(), body, n);
+    applyValve (powerValve, powerOversampler.get(), powerAntialias, body, n);
     addReverb (frame);
 
     // Pedals in the effects loop.

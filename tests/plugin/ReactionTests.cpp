@@ -149,10 +149,12 @@ TEST (Reactions, InRealTimeTheNewReverbIsBuiltAsideAndSwitchedInAtABlock)
     EXPECT_EQ (p->reverbConvolver().irLen, 22649);
     EXPECT_EQ (p->reverbConvolver().ready, 1);
 
-    // The reverb switched away from lets go of its memory.
-    const auto& old = p->reverbSlots[before].convolver;
-    while (old.stateBytes() != 0 && std::chrono::steady_clock::now() < deadline)
+    // The reverb switched away from lets go of its memory (read once the
+    // background thread says so).
+    while (p->reverbReleases.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_EQ (p->reverbReleases.load(), 1);
+    const auto& old = p->reverbSlots[before].convolver;
     EXPECT_EQ (old.stateBytes(), 0u);
     EXPECT_EQ (old.ready, 0);
 }
