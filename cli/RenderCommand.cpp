@@ -66,6 +66,7 @@ const char* const usage =
     "                      or 16; default 1, the plug-in's own sound), so that\n"
     "                      their distortion does not fold back into the audible\n"
     "                      band; the output still lines up with the input\n"
+    "                      (to within 1/N of a sample)\n"
     "                      ('brindlecrest measure aliasing' shows what it buys)\n"
     "  -q, --quiet         no progress bar and no summary\n";
 
