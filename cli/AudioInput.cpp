@@ -282,6 +282,39 @@ juce::MemoryBlock rebuildHeader (const Layout& layout, juce::int64 dataBytes, ju
 }
 } // namespace
 
+/** What is wrong with an RF64 file's chunk list, or nothing. libsndfile's
+    RF64 reader can take minutes over a few hundred bytes whose chunks claim
+    sizes far past the end of the file, so the list is walked here first: the
+    size table (ds64) must come first, as the format requires, and every
+    chunk but the audio data (whose size the table gives) must fit in the
+    file. */
+static juce::String rf64Problem (juce::InputStream& stream)
+{
+    const auto total = stream.getTotalLength();
+    char id[4] {};
+    stream.setPosition (12);
+    bool first = true;
+    juce::int64 position = 12;
+    while (position + 8 <= total)
+    {
+        if (stream.read (id, 4) != 4)
+            break;
+        const auto size = (juce::uint32) stream.readInt();
+        const bool isData = std::memcmp (id, "data", 4) == 0;
+        if (first && std::memcmp (id, "ds64", 4) != 0)
+            return "is an RF64 file without its size table (ds64) at the start";
+        first = false;
+        if (isData)
+            break; // its size is in the table; nothing after it is needed
+        if (size > (juce::uint64) (total - position - 8))
+            return "is damaged: a chunk of its header runs past the end of the file";
+        position += 8 + (juce::int64) size + (size & 1);
+        stream.setPosition (position);
+    }
+    stream.setPosition (0);
+    return {};
+}
+
 AudioInput openAudioInput (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
     AudioInput result;
@@ -298,6 +331,9 @@ AudioInput openAudioInput (std::unique_ptr<juce::InputStream> stream, const juce
         char head[12] {};
         const int got = stream->read (head, (int) sizeof (head));
         stream->setPosition (0);
+        if (got >= 4 && std::memcmp (head, "RF64", 4) == 0)
+            if (const auto problem = rf64Problem (*stream); problem.isNotEmpty())
+                return refuse (problem);
         if (got > 0 && isSndfileFormat (head, (size_t) got))
             return openSndfileInput (std::move (stream), name);
     }

@@ -281,6 +281,26 @@ class Hostile(unittest.TestCase):
                 r = run("render", "-q", self.p("odd.wav"), "-o", self.p("out.wav"))
                 self.assertRefused(r, "sample rate of %d Hz" % rate)
 
+    def test_rf64_headers_that_lie_are_refused_at_once(self):
+        # A few hundred bytes whose chunks claim sizes past the end once kept
+        # the audio library busy for minutes; an RF64 file must start with
+        # its size table.
+        fmt = b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, 48000, 96000, 2, 16)
+        ds64 = b"ds64" + struct.pack("<IQQQI", 28, 0, 0, 0, 0)
+        lying_list = b"LIST" + struct.pack("<I", 0x74606064) + b"\xff" * 150
+        cases = [
+            (b"RF64" + struct.pack("<I", 0x1b4) + b"WAVE" + fmt + lying_list, "size table (ds64)"),
+            (b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + ds64 + fmt + lying_list, "runs past the end"),
+        ]
+        for data, words in cases:
+            with self.subTest(words):
+                with open(self.p("lying.wav"), "wb") as f:
+                    f.write(data)
+                started = time.monotonic()
+                r = run("render", "-q", self.p("lying.wav"), "-o", self.p("out.wav"))
+                self.assertRefused(r, words)
+                self.assertLess(time.monotonic() - started, 10)
+
     def test_64_bit_float_input_renders_as_its_32_bit_copy_does(self):
         samples = [float(struct.unpack("<f", struct.pack("<f", v))[0]) for v in sine(24000)]
         write_wav(self.p("f64.wav"), samples, bits=64, fmt_tag=3)
