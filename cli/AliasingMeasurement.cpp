@@ -78,17 +78,8 @@ std::vector<AliasingRow> measureAliasing (const juce::String& preset, const juce
     for (int tone : tones)
     {
         auto p = presets::makeOfflineProcessor (2);
-        if (preset.isNotEmpty())
-        {
-            const auto* factory = presets::findFactoryPreset (preset);
-            if (factory == nullptr)
-                throw std::runtime_error (presets::unknownPresetMessage (preset).toStdString());
-            if (const auto error = presets::applyFactoryPreset (*p, *factory); error.isNotEmpty())
-                throw std::runtime_error (error.toStdString());
-        }
-        for (const auto& s : settings)
-            if (const auto error = presets::applyParameterSetting (*p, s); error.isNotEmpty())
-                throw std::runtime_error (error.toStdString());
+        if (const auto error = presets::applyPresetAndSettings (*p, preset, settings); error.isNotEmpty())
+            throw std::runtime_error (error.toStdString());
         p->setValveOversampling (oversample);
         p->setRateAndBufferSizeDetails (rate, block);
         p->prepareToPlay (rate, block);

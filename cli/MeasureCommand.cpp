@@ -3,7 +3,11 @@
 
 #include "AliasingMeasurement.h"
 #include "Commands.h"
+#include "ParameterSettings.h"
 
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -34,13 +38,11 @@ const char* const usage =
     "  --oversample N    run the valve stages at N times the rate, as 'render\n"
     "                    --oversample N' does: 1, 2, 4, 8 or 16 (default 1)\n";
 
-bool parseWhole (const juce::String& text, int low, int high, int& value)
+/** A number strictly as the tool reads numbers, within [low, high], and
+    whole when asked. */
+bool parseIn (const juce::String& text, double low, double high, bool whole, double& value)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789"))
-        return false;
-    value = t.getIntValue();
-    return t.length() <= 6 && value >= low && value <= high;
+    return presets::parseNumber (text, value) && value >= low && value <= high && (! whole || value == std::floor (value));
 }
 
 int runMeasure (const juce::StringArray& args)
@@ -69,24 +71,22 @@ int runMeasure (const juce::StringArray& args)
             settings.add (args[++i]);
         else if (a == "--tone" && hasValue)
         {
-            int hz = 0;
-            if (! parseWhole (args[++i], 20, 20000, hz))
+            double hz = 0.0;
+            if (! parseIn (args[++i], 20.0, 20000.0, true, hz))
                 return fail ("--tone takes a whole number of hertz from 20 to 20000, not '" + args[i] + "'");
-            tones.push_back (hz);
+            tones.push_back ((int) hz);
         }
         else if (a == "--level" && hasValue)
         {
-            const auto t = args[++i].trim();
-            level = t.getDoubleValue();
-            if (! t.containsOnly ("-+.0123456789") || t.isEmpty() || ! (level >= -60.0 && level <= 0.0))
+            if (! parseIn (args[++i], -60.0, 0.0, false, level))
                 return fail ("--level takes a level in dBFS from -60 to 0, not '" + args[i] + "'");
         }
         else if (a == "--oversample" && hasValue)
         {
-            const auto t = args[++i].trim();
-            oversample = t.getIntValue();
-            if (! t.containsOnly ("0123456789") || ! (oversample == 1 || oversample == 2 || oversample == 4 || oversample == 8 || oversample == 16))
+            double factor = 0.0;
+            if (! parseIn (args[++i], 1.0, 16.0, true, factor) || ! BrindlecrestAudioProcessor::isValveOversamplingFactor ((int) factor))
                 return fail ("--oversample takes 1, 2, 4, 8 or 16, not '" + args[i] + "'");
+            oversample = (int) factor;
         }
         else if (a == "--preset" || a == "--set" || a == "--tone" || a == "--level" || a == "--oversample")
             return fail (a + " needs a value");

@@ -33,20 +33,10 @@ std::vector<double> measurementFrequencies()
 std::vector<double> measure (const PlotOptions& o, const juce::StringArray& extra, const std::vector<double>& freqs)
 {
     auto p = presets::makeOfflineProcessor (2);
-    if (o.preset.isNotEmpty())
-    {
-        const auto* preset = presets::findFactoryPreset (o.preset);
-        if (preset == nullptr)
-            throw PlotError { presets::unknownPresetMessage (o.preset) };
-        if (const auto error = presets::applyFactoryPreset (*p, *preset); error.isNotEmpty())
-            throw PlotError { error };
-    }
-    for (const auto& s : o.settings)
-        if (const auto error = presets::applyParameterSetting (*p, s); error.isNotEmpty())
-            throw PlotError { error };
-    for (const auto& s : extra)
-        if (const auto error = presets::applyParameterSetting (*p, s); error.isNotEmpty())
-            throw PlotError { error };
+    auto settings = o.settings;
+    settings.addArray (extra);
+    if (const auto error = presets::applyPresetAndSettings (*p, o.preset, settings); error.isNotEmpty())
+        throw PlotError { error };
 
     constexpr int block = 512;
     p->setRateAndBufferSizeDetails (measureRate, block);

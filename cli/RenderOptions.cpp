@@ -2,6 +2,8 @@
 
 #include "RenderOptions.h"
 
+#include "plugin/PluginProcessor.h"
+
 #include "ParameterSettings.h"
 
 #include <algorithm>
@@ -98,7 +100,8 @@ RenderOptions parseOptions (const juce::StringArray& args)
         else if (a == "--oversample")
         {
             const auto v = needValue (i);
-            if (! parseNumber (v, number) || ! (number == 1 || number == 2 || number == 4 || number == 8 || number == 16))
+            if (! parseNumber (v, number) || number != std::floor (number) || number < 1 || number > 16
+                || ! BrindlecrestAudioProcessor::isValveOversamplingFactor ((int) number))
                 throw RenderError { "--oversample " + v + " must be 1, 2, 4, 8 or 16" };
             o.oversample = (int) number;
         }

@@ -93,6 +93,10 @@ public:
         prepareToPlay. With a factor above 1 the output is delayed by
         getLatencySamples() (the conversions' delay, twice). */
     void setValveOversampling (int factor);
+    static constexpr bool isValveOversamplingFactor (int factor) noexcept
+    {
+        return factor == 1 || factor == 2 || factor == 4 || factor == 8 || factor == 16;
+    }
     int getValveOversampling() const noexcept { return valveOversampling; }
 
     /** Decimates the impulse response that reverbType2 selects for the base
@@ -275,6 +279,10 @@ private:
     void buildOffline();
     void serviceReverb (bool offlineRequest);
     void servicePedals (bool offlineRequest);
+    /** The pedals' and the reverb's builds, as the background thread runs them. */
+    void serviceBuilds (bool offlineRequest);
+    bool pedalsWantState() const noexcept;
+    void allocateWantedPedalStates();
     void switchToBuiltReverb();
     void resetReverbPath();
     void resetSignalState();

@@ -137,10 +137,14 @@ namespace
 class ReverbKernels
 {
 public:
-    static std::shared_ptr<const FFTFilt::Kernel> get (int rate, int config, int factor, int blockLength, int framesPerBlock)
+    /** Decimation of the reverb rate below the base rate for a reverb
+        configuration: 2 in high quality, else 4. */
+    static int factorOf (int config) noexcept { return (config & 2) != 0 ? 2 : 4; }
+
+    static std::shared_ptr<const FFTFilt::Kernel> get (int rate, int config, int blockLength, int framesPerBlock)
     {
         static ReverbKernels cache;
-        return cache.find (rate, config, factor, blockLength, framesPerBlock);
+        return cache.find (rate, config, blockLength, framesPerBlock);
     }
 
 private:
@@ -153,8 +157,9 @@ private:
         uint64_t lastUse;
     };
 
-    std::shared_ptr<const FFTFilt::Kernel> find (int rate, int config, int factor, int blockLength, int framesPerBlock)
+    std::shared_ptr<const FFTFilt::Kernel> find (int rate, int config, int blockLength, int framesPerBlock)
     {
+        const int factor = factorOf (config);
         const std::array<int, 4> key { rate, config, blockLength, framesPerBlock };
         const std::lock_guard<std::mutex> sl (lock);
         ++clock;
@@ -199,11 +204,10 @@ private:
 void BrindlecrestAudioProcessor::buildReverb (ReverbSlot& slot, int rate, int baseBlock, int config)
 {
     slot.convolver.release();
-    const int f = (config & 2) != 0 ? 2 : 4;
-    slot.factor = f;
-    slot.blockLength = std::max (1, baseBlock / f);
+    slot.factor = ReverbKernels::factorOf (config);
+    slot.blockLength = std::max (1, baseBlock / slot.factor);
     slot.config = config;
-    slot.convolver.setKernel (ReverbKernels::get (rate, config, f, slot.blockLength, std::max (1, 1024 / baseBlock)));
+    slot.convolver.setKernel (ReverbKernels::get (rate, config, slot.blockLength, std::max (1, 1024 / baseBlock)));
     reverbBuilds.fetch_add (1);
 }
 
@@ -246,8 +250,7 @@ void BrindlecrestAudioProcessor::switchToBuiltReverb()
 void BrindlecrestAudioProcessor::serviceBackgroundWork()
 {
     const bool offlineRequest = offlineBuildWanted.exchange (false);
-    servicePedals (offlineRequest);
-    serviceReverb (offlineRequest);
+    serviceBuilds (offlineRequest);
     if (offlineRequest)
         offlineBuildDone.signal();
     publishMeters();
@@ -283,22 +286,33 @@ void BrindlecrestAudioProcessor::serviceReverb (bool offlineRequest)
     }
 }
 
+bool BrindlecrestAudioProcessor::pedalsWantState() const noexcept
+{
+    return std::any_of (std::begin (pedals), std::end (pedals), [] (const Pedal& p) { return p.wantsState(); });
+}
+
+void BrindlecrestAudioProcessor::allocateWantedPedalStates()
+{
+    for (auto& pedal : pedals)
+        if (pedal.wantsState())
+            pedal.allocateState();
+}
+
 void BrindlecrestAudioProcessor::servicePedals (bool offlineRequest)
 {
     // A pedal switched on for the first time gets its state here; it plays
     // from the audio thread's next block on. Offline, only a request of the
     // audio thread allocates (it waits for it).
-    if (! prepared || (isNonRealtime() && ! offlineRequest))
-        return;
-    bool wanted = false;
-    for (auto& pedal : pedals)
-        wanted = wanted || pedal.wantsState();
-    if (! wanted)
+    if (! prepared || (isNonRealtime() && ! offlineRequest) || ! pedalsWantState())
         return;
     const juce::ScopedLock sl (buildLock);
-    for (auto& pedal : pedals)
-        if (pedal.wantsState())
-            pedal.allocateState();
+    allocateWantedPedalStates();
+}
+
+void BrindlecrestAudioProcessor::serviceBuilds (bool offlineRequest)
+{
+    servicePedals (offlineRequest);
+    serviceReverb (offlineRequest);
 }
 
 void BrindlecrestAudioProcessor::buildOffline()
@@ -312,9 +326,7 @@ void BrindlecrestAudioProcessor::buildOffline()
     }
     else
     {
-        // No background thread: build here.
-        servicePedals (true);
-        serviceReverb (true);
+        serviceBuilds (true); // no background thread: build here
     }
 }
 
@@ -369,10 +381,7 @@ void BrindlecrestAudioProcessor::applyPendingChanges()
         {
             if (buildState.load() == buildReady)
                 switchToBuiltReverb();
-            bool pedalsWanted = false;
-            for (auto& pedal : pedals)
-                pedalsWanted = pedalsWanted || pedal.wantsState();
-            if (reverbConfig() == activeReverbConfig.load() && ! pedalsWanted)
+            if (reverbConfig() == activeReverbConfig.load() && ! pedalsWantState())
                 break;
             buildOffline();
         }
@@ -407,9 +416,7 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
     baseBlockSize = std::max (1, hostBlock / std::max (1, rateFactor));
 
     // Pedals switched on: their state, here.
-    for (auto& pedal : pedals)
-        if (pedal.wantsState())
-            pedal.allocateState();
+    allocateWantedPedalStates();
 
     // Reverb: built here, synchronously; anything built aside is dropped.
     {
@@ -480,7 +487,7 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
 
 void BrindlecrestAudioProcessor::setValveOversampling (int factor)
 {
-    valveOversampling = (factor == 2 || factor == 4 || factor == 8 || factor == 16) ? factor : 1;
+    valveOversampling = isValveOversamplingFactor (factor) ? factor : 1;
 }
 
 void BrindlecrestAudioProcessor::prepareValveOversampling()

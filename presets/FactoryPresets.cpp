@@ -174,6 +174,23 @@ juce::String presets::applyFactoryPreset (BrindlecrestAudioProcessor& processor,
     return {};
 }
 
+juce::String presets::applyPresetAndSettings (BrindlecrestAudioProcessor& processor, const juce::String& preset,
+                                              const juce::StringArray& settings)
+{
+    if (preset.isNotEmpty())
+    {
+        const auto* factory = findFactoryPreset (preset);
+        if (factory == nullptr)
+            return unknownPresetMessage (preset);
+        if (const auto error = applyFactoryPreset (processor, *factory); error.isNotEmpty())
+            return error;
+    }
+    for (const auto& s : settings)
+        if (const auto error = applyParameterSetting (processor, s); error.isNotEmpty())
+            return error;
+    return {};
+}
+
 juce::MemoryBlock presets::factoryPresetState (const FactoryPreset& preset)
 {
     auto processor = std::make_unique<BrindlecrestAudioProcessor>();

@@ -40,6 +40,12 @@ juce::String unknownPresetMessage (const juce::String& name);
     Returns a one-line error, or an empty string. */
 juce::String applyFactoryPreset (BrindlecrestAudioProcessor& processor, const FactoryPreset& preset);
 
+/** A factory preset named `preset` (none when empty), then every "ID=VALUE"
+    of `settings` in order: how the tool's commands set a processor up.
+    Returns the first one-line error, or an empty string. */
+juce::String applyPresetAndSettings (BrindlecrestAudioProcessor& processor, const juce::String& preset,
+                                     const juce::StringArray& settings);
+
 /** The preset as the processor saves it (the host's state block). */
 juce::MemoryBlock factoryPresetState (const FactoryPreset& preset);
 
