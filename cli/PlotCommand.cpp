@@ -31,6 +31,8 @@ const char* const usage =
     "  --set ID=VALUE        set a parameter in its own units (repeatable)\n"
     "  --compare cab         one curve per loudspeaker model, all twelve\n"
     "  --compare ID=V1,V2,.. one curve per value of any parameter\n"
+    "  --oversample N        run the valve stages at N times the rate, as 'render\n"
+    "                        --oversample N' does: 1, 2, 4, 8 or 16 (default 1)\n"
     "  --size WxH            picture size in pixels (default 1200x700)\n"
     "  --db-range LOW:HIGH   a fixed gain range in dB, e.g. -60:6 (default: the\n"
     "                        range of the curves, in 6 dB steps)\n"

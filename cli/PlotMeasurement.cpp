@@ -39,6 +39,9 @@ std::vector<double> measure (const PlotOptions& o, const juce::StringArray& extr
         throw PlotError { error };
 
     constexpr int block = 512;
+    // The gain is read by correlating with the tone itself, so the
+    // oversampled stages' delay does not change it.
+    p->setValveOversampling (o.oversample);
     p->setRateAndBufferSizeDetails (measureRate, block);
     p->prepareToPlay (measureRate, block);
     juce::AudioBuffer<float> buffer (2, block);

@@ -5,6 +5,8 @@
 #include "ParameterMeanings.h"
 #include "ParameterSettings.h"
 
+#include "plugin/PluginProcessor.h"
+
 namespace cli::plot
 {
 PlotOptions parseOptions (const juce::StringArray& args)
@@ -41,6 +43,14 @@ PlotOptions parseOptions (const juce::StringArray& args)
                 || low < -200.0 || high > 100.0)
                 throw PlotError { "--db-range " + v + " must be LOW:HIGH in dB, at least 6 dB apart, e.g. -60:6" };
             o.dbRange = std::make_pair (low, high);
+        }
+        else if (a == "--oversample")
+        {
+            const auto v = needValue (i);
+            long long factor = 0;
+            if (! presets::parseWholeNumber (v, 1, 16, factor) || ! BrindlecrestAudioProcessor::isValveOversamplingFactor ((int) factor))
+                throw PlotError { "--oversample " + v + " must be 1, 2, 4, 8 or 16" };
+            o.oversample = (int) factor;
         }
         else if (a == "--size")
         {

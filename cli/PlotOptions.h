@@ -21,6 +21,7 @@ struct PlotOptions
     juce::String output, csv, preset, compare;
     juce::StringArray settings;
     int width = 1200, height = 700;
+    int oversample = 1; ///< The valve stages' oversampling factor, as render takes it.
     std::optional<std::pair<double, double>> dbRange; ///< --db-range; none: fitted to the curves.
 };
 

@@ -498,13 +498,24 @@ void BrindlecrestAudioProcessor::prepareValveOversampling()
     int latency = 0;
     if (valveOversampling > 1 && rateFactor != 0)
     {
-        // Half-band equiripple FIR stages at the framework's best quality,
-        // with a whole-sample delay so that it can be compensated exactly:
-        // chosen for what they keep out, not for a short delay.
+        // Half-band equiripple FIR stages, each rejecting 110 dB, with a
+        // whole-sample delay so that it can be compensated exactly: chosen
+        // for what they keep out, not for a short delay. Only what would
+        // land below 20 kHz at the base rate has to be rejected, so the
+        // transition bands widen with each doubling: the first stage passes
+        // 0 to 0.22 of its rate; one more doubling needs only the band that
+        // its neighbour does not already remove (a stage at 4 times the rate
+        // folds what lies above 68 kHz, at 8 times above 172 kHz). Wider
+        // bands mean fewer taps where the rate is highest.
         const auto stages = (size_t) juce::roundToInt (std::log2 ((double) valveOversampling));
         auto make = [&] {
-            auto o = std::make_unique<juce::dsp::Oversampling<float>> (1, stages, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                                                         true, true);
+            constexpr float transitionWidth[] = { 0.06f, 0.2f, 0.35f, 0.4f };
+            constexpr float stopbandDb = -110.0f;
+            auto o = std::make_unique<juce::dsp::Oversampling<float>> (1);
+            for (size_t n = 0; n < stages; ++n)
+                o->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                         transitionWidth[n], stopbandDb, transitionWidth[n], stopbandDb);
+            o->setUsingIntegerLatency (true);
             o->initProcessing ((size_t) maxBlockSize);
             return o;
         };

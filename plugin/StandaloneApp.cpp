@@ -4,7 +4,7 @@
 // there is no input to play and what to do about it, the factory sounds are
 // in its Options menu, and the audio device, the window's place and the
 // amplifier's settings are kept in ~/.config/Brindlecrest.settings between
-// runs. What the sound libraries print on their own is kept quiet unless
+// runs, with the valve stages' oversampling chosen in the same menu. What the sound libraries print on their own is kept quiet unless
 // the app is started with --verbose (or BRINDLECREST_VERBOSE=1).
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -306,6 +306,7 @@ public:
 
         // A guitarist plugs in and plays: the input is live from the start.
         holder->getMuteInputValue().setValue (false);
+        applyOversampling (settings->getIntValue (oversamplingKey, 1));
 
         setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
         juce::Component::addAndMakeVisible (options);
@@ -361,6 +362,43 @@ public:
     }
 
 private:
+    static constexpr const char* oversamplingKey = "valveOversampling";
+    static constexpr int firstFactor = 200;
+
+    BrindlecrestAudioProcessor* amplifier() const { return dynamic_cast<BrindlecrestAudioProcessor*> (holder->processor.get()); }
+
+    int currentOversampling() const
+    {
+        auto* processor = amplifier();
+        return processor != nullptr ? processor->getValveOversampling() : 1;
+    }
+
+    /** Runs the valve stages at FACTOR times the rate (1: as the plug-in
+        does), re-preparing the amplifier with the audio stopped: the
+        oversampler's buffers are made there, never on the audio thread.
+        An unknown factor from an edited settings file counts as 1. */
+    void applyOversampling (int factor)
+    {
+        auto* processor = amplifier();
+        if (processor == nullptr)
+            return;
+        if (! BrindlecrestAudioProcessor::isValveOversamplingFactor (factor))
+            factor = 1;
+        if (factor == processor->getValveOversampling())
+            return;
+        holder->stopPlaying();
+        processor->setValveOversampling (factor);
+        holder->startPlaying();
+    }
+
+    /** The menu's choice: applied at once and kept in the settings file. */
+    void chooseOversampling (int factor)
+    {
+        applyOversampling (factor);
+        if (auto* settings = holder->settings.get())
+            settings->setValue (oversamplingKey, currentOversampling());
+    }
+
     void showOptions()
     {
         constexpr int firstSound = 100;
@@ -378,6 +416,12 @@ private:
         menu.addItem (3, "Load a saved state...");
         menu.addSeparator();
         menu.addItem (4, "Reset to default state");
+        menu.addSeparator();
+        juce::PopupMenu factors;
+        for (int factor : { 1, 2, 4, 8, 16 })
+            factors.addItem (firstFactor + factor, factor == 1 ? juce::String ("Off (as the plug-in)") : juce::String (factor) + " times the rate",
+                             true, factor == currentOversampling());
+        menu.addSubMenu ("Valve oversampling", factors);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (options), [this] (int result) {
             if (result == 1)
                 showAudioSettings (*holder);
@@ -387,6 +431,8 @@ private:
                 holder->askUserToLoadState();
             else if (result == 4)
                 resetToDefaults();
+            else if (result > firstFactor && result <= firstFactor + 16)
+                chooseOversampling (result - firstFactor);
             else if (result >= firstSound && result - firstSound < (int) presets::factoryPresets().size())
                 loadSound (presets::factoryPresets()[(size_t) (result - firstSound)]);
         });
@@ -409,6 +455,9 @@ private:
         if (auto* settings = holder->settings.get())
             settings->removeValue ("filterState");
         holder->createPlugin();
+        if (auto* settings = holder->settings.get())
+            if (auto* processor = amplifier())
+                processor->setValveOversampling (settings->getIntValue (oversamplingKey, 1));
         setContentOwned (new MainContent (*holder), true);
         holder->startPlaying();
     }

@@ -2,8 +2,8 @@
 # Starts the Standalone app under a virtual X display, waits for its window,
 # takes a screenshot and checks that the editor is drawn in it and that the
 # window is on the screen (its saved place is off it), loads a factory sound
-# from the Options menu, then closes the app and checks that the sound's
-# settings were kept.
+# and picks 8x valve oversampling from the Options menu, then closes the app
+# and checks that the sound's settings and the oversampling were kept.
 #
 #   tools/smoke-standalone.sh BUILD_DIR
 #
@@ -133,8 +133,19 @@ if [ "${1:-}" = "--inside" ]; then
         sleep 0.3
     done
     sleep 1
+    # Then the valve stages at 8 times the rate: the sixth item opens the
+    # factors (off, 2, 4, 8, 16).
+    xdotool mousemove $((wx + 40)) $((wy + 12)) click 1
+    sleep 1
+    for k in Down Down Down Down Down Down Right Down Down Down Return; do
+        xdotool key "$k"
+        sleep 0.3
+    done
+    sleep 1
     stop_app
     trap - EXIT
+    grep -q '<VALUE name="valveOversampling" val="8"/>' "$HOME/.config/Brindlecrest.settings" \
+        || fail "the valve oversampling chosen in the Options menu was not kept in the settings file: $(grep -o "valveOversampling[^/]*" "$HOME/.config/Brindlecrest.settings")"
     # The app keeps the amplifier's settings when it ends: Classic Crunch's
     # cabinet (12 of 1 to 13) and drive channel body gain (0.25).
     python3 - "$HOME/.config/Brindlecrest.settings" <<'PY' || fail "the factory sound was not loaded from the Options menu"

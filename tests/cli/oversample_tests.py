@@ -87,6 +87,29 @@ class Oversample(unittest.TestCase):
                     lag = math.remainder(p2 - p1, 2 * math.pi) / (2 * math.pi * 441 * k) * RATE
                     self.assertLess(abs(lag - 1 / int(factor)), 0.02, "harmonic %d" % k)
 
+    def test_folded_energy_falls_to_the_chains_own_floor(self):
+        # 'measure aliasing' for the hard-driven setting and the clean
+        # channel. At 8x what folds back drops by 35 dB and more where it
+        # ruled the plain render (the upper tones), and no tone keeps more
+        # than the chain's own non-harmonic floor, which the oversampling
+        # does not touch (the loudspeaker trim's low band and its sidebands;
+        # the same at 4x, 8x and 16x).
+        def table(*args):
+            r = run("measure", "aliasing", *args)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            rows = [line.split() for line in r.stdout.splitlines()]
+            return {int(row[0]): float(row[1]) for row in rows if len(row) == 2 and row[0].isdigit()}
+
+        drive = ("--set", "chanelDrive=drive", "--set", "preGainBody2=1", "--set", "preGainDetail2=1", "--set", "boost2=on")
+        plain, over = table(*drive), table(*drive, "--oversample", "8")
+        self.assertEqual(sorted(over), [440, 997, 1997, 2999, 4999])
+        for tone, folded in over.items():
+            self.assertLess(folded, -50.0, "drive, %d Hz" % tone)
+        for tone in (2999, 4999):
+            self.assertLess(over[tone], plain[tone] - 35.0, "drive, %d Hz" % tone)
+        for tone, folded in table("--set", "chanelDrive=clean", "--oversample", "8").items():
+            self.assertLess(folded, -48.0, "clean, %d Hz" % tone)
+
     def test_refuses_other_factors(self):
         for bad in ("3", "0", "32", "x"):
             with self.subTest(bad):
