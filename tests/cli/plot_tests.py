@@ -137,6 +137,7 @@ class Plot(unittest.TestCase):
             (["-o", self.path("x.txt")], ".png"),
             (["-o", self.path("x.png"), "--size", "10x10"], "--size"),
             (["-o", self.path("x.png"), "--db-range", "6:-60"], "--db-range"),
+            (["-o", self.path("x.png"), "--oversample", "3"], "1, 2, 4, 8 or 16"),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
