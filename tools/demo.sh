@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs the main job: the
+# Sets up a fresh machine with what building and rendering need (no test
+# tools), builds the plug-ins and the tool and runs the main job: the
 # built-in demo riff played through the amplifier, written to out/demo.wav.
 set -euo pipefail
+case "${1:-}" in
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-bc_install_packages
-bc_configure
+bc_install_packages build
+# A first configuration leaves out the tests and benchmarks, whose libraries
+# the build layer does not install; a folder tools/test.sh set up keeps them.
+if [ ! -f "$BC_BUILD/build.ninja" ]; then
+    bc_configure -DBC_BUILD_TESTS=OFF -DBC_BUILD_BENCHMARKS=OFF
+fi
 bc_build
 
 mkdir -p "$BC_ROOT/out"

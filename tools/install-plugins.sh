@@ -1,24 +1,93 @@
 #!/usr/bin/env bash
-# Copies the built plug-ins into the user's plug-in folders, where hosts look
-# for them: ~/.vst3, ~/.lv2 and ~/.vst (override with --dest DIR to install
-# under DIR/.vst3, DIR/.lv2 and DIR/.vst instead of the home folder), with the
-# factory presets: VST3 presets in ~/.vst3/presets/Quorvanex/Brindlecrest, the
-# LV2 presets inside the bundle, VST2 program files in ~/.vst/Brindlecrest-presets
-# and state files in ~/.local/share/brindlecrest/presets.
+# Installs the built plug-ins for the current user, where hosts look for
+# them, with the factory presets; or removes what it installed.
+#
+#   tools/install-plugins.sh [--dest DIR] [--build DIR]
+#   tools/install-plugins.sh --uninstall [--dest DIR]
+#
+# Installs ~/.vst3/Brindlecrest.vst3, ~/.lv2/Brindlecrest.lv2 (its presets
+# inside) and ~/.vst/Brindlecrest.so, the VST3 presets in
+# ~/.vst3/presets/Quorvanex/Brindlecrest, VST2 program files in
+# ~/.vst/Brindlecrest-presets and state files in
+# ~/.local/share/brindlecrest/presets. --dest DIR uses DIR instead of the home
+# folder; --build DIR takes the plug-ins from that build folder (default:
+# build/, or BC_BUILD).
+#
+# What it installs is listed in ~/.local/share/brindlecrest/installed.txt.
+# --uninstall removes exactly that: the bundles, and each preset file unless
+# it was changed since (a preset saved over a factory one stays), then the
+# folders left empty. For a system-wide install use `cmake --install` or the
+# Debian package instead (see the README).
 set -euo pipefail
+case "${1:-}" in
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BC_BUILD:-$root/build}"
 dest="$HOME"
+uninstall=0
 
 while [ $# -gt 0 ]; do
     case "$1" in
-        --dest) dest="$2"; shift 2 ;;
-        --build) build="$2"; shift 2 ;;
-        -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "install-plugins: unknown option '$1'" >&2; exit 2 ;;
+        --dest|--build)
+            [ $# -ge 2 ] || { echo "install-plugins: $1 needs a folder" >&2; exit 2; }
+            if [ "$1" = "--dest" ]; then dest="$2"; else build="$2"; fi
+            shift 2
+            ;;
+        --uninstall) uninstall=1; shift ;;
+        -h|--help) exec "$0" --help ;;
+        *) echo "install-plugins: unknown option '$1' (try --help)" >&2; exit 2 ;;
     esac
 done
+
+list="$dest/.local/share/brindlecrest/installed.txt"
+
+# Removes FOLDER and its parents up to (not including) STOP while they are
+# empty.
+remove_empty_folders() # FOLDER STOP
+{
+    local d="$1"
+    while [ "$d" != "$2" ] && [ "$d" != "/" ] && rmdir "$d" 2>/dev/null; do
+        d="$(dirname "$d")"
+    done
+}
+
+if [ "$uninstall" = 1 ]; then
+    if [ ! -f "$list" ]; then
+        echo "install-plugins: nothing to uninstall ($list does not exist)" >&2
+        exit 1
+    fi
+    status=0
+    # Each line: "bundle<TAB>PATH" or "file<TAB>PATH<TAB>SHA256".
+    while IFS=$'\t' read -r kind path sum; do
+        case "$kind" in
+            bundle)
+                if [ -e "$path" ]; then
+                    rm -rf -- "$path" && echo "removed $path"
+                fi
+                remove_empty_folders "$(dirname "$path")" "$dest"
+                ;;
+            file)
+                if [ -f "$path" ]; then
+                    if [ "$(sha256sum < "$path" | cut -d' ' -f1)" = "$sum" ]; then
+                        rm -f -- "$path" && echo "removed $path"
+                    else
+                        echo "install-plugins: kept $path: it changed since it was installed" >&2
+                    fi
+                fi
+                remove_empty_folders "$(dirname "$path")" "$dest"
+                ;;
+            *)
+                echo "install-plugins: skipped a line of $list it cannot read: $kind" >&2
+                status=1
+                ;;
+        esac
+    done < "$list"
+    rm -f -- "$list"
+    remove_empty_folders "$(dirname "$list")" "$dest"
+    exit $status
+fi
 
 artefacts="$build/plugin/Brindlecrest_artefacts/Release"
 if [ ! -d "$artefacts" ]; then
@@ -26,28 +95,46 @@ if [ ! -d "$artefacts" ]; then
     exit 1
 fi
 
-install_dir() # source, destination folder
+mkdir -p "$(dirname "$list")"
+new_list="$list.new"
+# An earlier install's list is kept: what it named and this one does not is
+# still removed by --uninstall.
+[ -f "$list" ] && cp "$list" "$new_list" || : > "$new_list"
+
+remember() # KIND PATH [SHA256]: the list's line for PATH, replacing an earlier one
 {
-    mkdir -p "$2"
-    rm -rf "$2/$(basename "$1")"
-    cp -R "$1" "$2/"
-    echo "installed $2/$(basename "$1")"
+    awk -F '\t' -v p="$2" '$2 != p' "$new_list" > "$new_list.tmp"
+    mv "$new_list.tmp" "$new_list"
+    if [ $# -ge 3 ]; then printf '%s\t%s\t%s\n' "$1" "$2" "$3"; else printf '%s\t%s\n' "$1" "$2"; fi >> "$new_list"
 }
 
-install_dir "$artefacts/VST3/Brindlecrest.vst3" "$dest/.vst3"
-install_dir "$artefacts/LV2/Brindlecrest.lv2" "$dest/.lv2"
-install_dir "$artefacts/VST/Brindlecrest.so" "$dest/.vst"
+install_bundle() # source, destination folder
+{
+    local target
+    target="$2/$(basename "$1")"
+    mkdir -p "$2"
+    rm -rf -- "$target"
+    cp -R "$1" "$2/"
+    remember bundle "$target"
+    echo "installed $target"
+}
 
 install_files() # source folder, pattern, destination folder
 {
+    local f target
     mkdir -p "$3"
-    local f
     for f in "$1"/$2; do
         [ -e "$f" ] || continue
-        cp "$f" "$3/"
+        target="$3/$(basename "$f")"
+        cp "$f" "$target"
+        remember file "$target" "$(sha256sum < "$target" | cut -d' ' -f1)"
     done
     echo "installed $3/$2"
 }
+
+install_bundle "$artefacts/VST3/Brindlecrest.vst3" "$dest/.vst3"
+install_bundle "$artefacts/LV2/Brindlecrest.lv2" "$dest/.lv2"
+install_bundle "$artefacts/VST/Brindlecrest.so" "$dest/.vst"
 
 presets="$build/presets"
 if [ -d "$presets" ]; then
@@ -57,3 +144,4 @@ if [ -d "$presets" ]; then
 else
     echo "install-plugins: no presets in $presets; plug-ins installed without them" >&2
 fi
+mv "$new_list" "$list"

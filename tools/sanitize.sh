@@ -8,9 +8,12 @@
 # Findings inside the framework that are not ours are suppressed, each with
 # its evidence, in tools/sanitizers/; our own code has no suppression.
 set -euo pipefail
+case "${1:-}" in
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-bc_install_packages
+bc_install_packages build test sanitize
 
 # Set before the build too: the LV2 manifest is written by running the
 # sanitized plug-in.

@@ -20,6 +20,9 @@
 # Needs: xvfb, xauth, x11-utils (xwininfo), imagemagick (import, convert,
 # compare).
 set -uo pipefail
+case "${1:-}" in
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 
 me="smoke-standalone"
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-harness.sh"

@@ -5,6 +5,11 @@
 # group of its own with a time limit, so that nothing it starts outlives it.
 #
 # The sourcing script sets `me` first; both halves of a test source this.
+# Run on its own, it only prints this text.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    awk 'NR > 0 && /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"
+    exit 0
+fi
 
 # fail MESSAGE... : says what failed, as `me: MESSAGE`, and exits 1.
 fail()

@@ -21,6 +21,9 @@
 #
 # Needs: jackd2 (jackd and its example clients), xvfb, xauth, python3.
 set -uo pipefail
+case "${1:-}" in
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 
 me="standalone-jack-test"
 source "$(dirname "${BASH_SOURCE[0]}")/standalone-harness.sh"

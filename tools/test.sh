@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs the whole test suite:
-# every test under CTest, then the threading tests again in a build with
-# ThreadSanitizer (build-tsan/, reused when present).
+# Sets up a fresh machine with what building and testing need, builds
+# everything and runs the whole test suite: every test under CTest, the
+# plug-in validators when BC_VALIDATORS names their folder, then the threading
+# tests again in a build with ThreadSanitizer (build-tsan/, reused when
+# present).
 set -euo pipefail
+case "${1:-}" in
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-bc_install_packages
-bc_configure
+bc_install_packages build test
+bc_configure -DBC_BUILD_TESTS=ON -DBC_BUILD_BENCHMARKS=ON
 bc_build
 
 ctest --test-dir "$BC_BUILD" --output-on-failure --parallel "$(nproc)" --timeout 900

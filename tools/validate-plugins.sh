@@ -3,19 +3,35 @@
 # do: pluginval at strictness 10 on both (its editor tests under a virtual
 # display), and Steinberg's VST3 validator on the VST3.
 #
-#   tools/validate-plugins.sh [BUILD_DIR] [VALIDATORS_DIR]
+#   tools/validate-plugins.sh [BUILD_DIR]
 #
-# BUILD_DIR defaults to build/, VALIDATORS_DIR to ../shared/validators beside
-# the project. Exits non-zero when a check fails; every run has a time limit.
+# BUILD_DIR defaults to build/. The validators are not part of the
+# repository: `pluginval` (Tracktion's plug-in validator, built with LV2
+# hosting) and `vst3-validator` (the `validator` program of Steinberg's VST 3
+# SDK) are taken from the folder BC_VALIDATORS names, else from PATH; when
+# either is missing the check says so and is skipped. Exits non-zero when a
+# check fails; every run has a time limit.
 set -uo pipefail
+case "${1:-}" in
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
-validators="${2:-$root/../shared/validators}"
 plugins="$build/plugin/Brindlecrest_artefacts/Release"
 
-if [ ! -x "$validators/pluginval" ] || [ ! -x "$validators/vst3-validator" ]; then
-    echo "validate-plugins: no validators in $validators; skipped" >&2
+find_tool() # name: the validator's path, from BC_VALIDATORS or PATH
+{
+    if [ -n "${BC_VALIDATORS:-}" ]; then
+        [ -x "$BC_VALIDATORS/$1" ] && echo "$BC_VALIDATORS/$1"
+    else
+        command -v "$1"
+    fi
+}
+pluginval="$(find_tool pluginval)"
+vst3validator="$(find_tool vst3-validator)"
+if [ -z "$pluginval" ] || [ -z "$vst3validator" ]; then
+    echo "validate-plugins: pluginval and vst3-validator not found (set BC_VALIDATORS to their folder or put them on PATH); skipped" >&2
     exit 0
 fi
 for p in "$plugins/VST3/Brindlecrest.vst3" "$plugins/LV2/Brindlecrest.lv2"; do
@@ -31,7 +47,7 @@ run()
     local name="$1"
     shift
     local start=$SECONDS
-    if timeout 900 "$@" > "$log/$name.txt" 2>&1; then
+    if "$@" > "$log/$name.txt" 2>&1; then
         echo "validate-plugins: $name passed ($((SECONDS - start)) s)"
     else
         echo "validate-plugins: $name FAILED; its output:" >&2
@@ -40,7 +56,28 @@ run()
     fi
 }
 
-run "vst3-validator" "$validators/vst3-validator" "$plugins/VST3/Brindlecrest.vst3"
-run "pluginval VST3" xvfb-run -a "$validators/run-pluginval.sh" "$plugins/VST3/Brindlecrest.vst3" 10
-run "pluginval LV2" xvfb-run -a "$validators/run-pluginval.sh" "$plugins/LV2/Brindlecrest.lv2" 10
+# pluginval in a home folder of its own: the framework's LV2 host finds
+# bundles only in ~/.lv2 (and the system folders), so the built bundle is
+# linked there, and the settings pluginval writes stay out of the user's home.
+pluginval_in_own_home() # PLUGIN: a .vst3 bundle, or an .lv2 bundle (validated by its URI)
+{
+    local home target
+    home="$(mktemp -d)"
+    mkdir -p "$home/.lv2"
+    target="$1"
+    case "$1" in
+        *.lv2)
+            ln -s "$(cd "$1" && pwd)" "$home/.lv2/$(basename "$1")"
+            target="$(sed -n 's/^<\([^>]*\)>$/\1/p' "$1/manifest.ttl" | head -n 1)"
+            ;;
+    esac
+    HOME="$home" timeout 900 xvfb-run -a "$pluginval" --strictness-level 10 --timeout-ms 120000 --validate "$target"
+    local rc=$?
+    rm -rf "$home"
+    return $rc
+}
+
+run "vst3-validator" timeout 900 "$vst3validator" "$plugins/VST3/Brindlecrest.vst3"
+run "pluginval VST3" pluginval_in_own_home "$plugins/VST3/Brindlecrest.vst3"
+run "pluginval LV2" pluginval_in_own_home "$plugins/LV2/Brindlecrest.lv2"
 exit $status

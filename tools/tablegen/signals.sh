@@ -7,6 +7,9 @@
 # float32 files into OUTDIR/data (default: the tables/ folder of this
 # checkout) and prints each table's figures. Single-threaded; a few seconds.
 set -euo pipefail
+case "${1:-}" in
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+esac
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
