@@ -16,6 +16,7 @@
 
 #include "FactoryPresets.h"
 #include "PluginProcessor.h"
+#include "StandaloneJack.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -290,6 +291,19 @@ private:
     juce::uint32 noDeviceRecheckMs = 5000;
 };
 
+/** Puts our JACK device type (one port per channel in use) where the
+    framework's was. */
+void useOwnJackType (juce::AudioDeviceManager& devices)
+{
+    for (auto* type : devices.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+        {
+            devices.removeAudioDeviceType (type);
+            break;
+        }
+    devices.addAudioDeviceType (standalone::makeJackDeviceType());
+}
+
 /** The main window: the content above, an Options menu in the title bar. */
 class MainWindow : public juce::DocumentWindow
 {
@@ -299,10 +313,27 @@ public:
                                 juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
     {
         juce::StandalonePluginHolder::PluginInOuts channels[] = { JucePlugin_PreferredChannelConfigurations };
+        // The holder opens the saved device as it is made, before its device
+        // manager can take our JACK type in place of the framework's. So it
+        // is made with a setup that opens nothing; the saved one (or, on a
+        // first run, the default device) is opened once the types are ours,
+        // and no JACK port or sound card is opened twice.
+        auto savedAudio = settings->getXmlValue ("audioSetup");
+        juce::XmlElement noDevice ("DEVICESETUP");
+        noDevice.setAttribute ("deviceType", "ALSA");
+        noDevice.setAttribute ("audioOutputDeviceName", "");
+        noDevice.setAttribute ("audioInputDeviceName", "");
+        settings->setValue ("audioSetup", &noDevice);
         holder = std::make_unique<juce::StandalonePluginHolder> (
             settings, false, juce::String(), nullptr,
             juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels)),
             false);
+        useOwnJackType (holder->deviceManager);
+        if (savedAudio != nullptr)
+            settings->setValue ("audioSetup", savedAudio.get());
+        else
+            settings->removeValue ("audioSetup");
+        holder->reloadAudioDeviceState (true, {}, nullptr);
 
         // A guitarist plugs in and plays: the input is live from the start.
         holder->getMuteInputValue().setValue (false);

@@ -4,7 +4,8 @@
 #
 # 1. a JACK server with its dummy driver (no sound card needed), 48 kHz;
 # 2. the app under a virtual display, with a settings file that names JACK
-#    as its device type and nothing else, so its input must be live; its
+#    as its device type and nothing else, so its input must be live; it
+#    registers one JACK input (the amplifier takes one) and two outputs; its
 #    window opens whole, at the place its settings keep;
 # 3. a tone source (jack_simple_client: 240 Hz on its first output) wired to
 #    the app's input, and jack_rec recording the tone and the app's output;
@@ -100,6 +101,15 @@ if [ "${1:-}" = "--inside" ]; then
         sleep 0.2
     done
     [ -n "$in_port" ] && [ -n "$out_port" ] || fail "the app made no JACK input and output ports within 20 s: $(jack_lsp 2>/dev/null | tr '\n' ' ')"
+    # One input for the one the amplifier takes, two outputs, and no more,
+    # once the app has settled.
+    sleep 1
+    count_ports() # input|output
+    {
+        jack_lsp -p 2>/dev/null | awk -v kind="$1" '/^[^ \t]/ { mine = /^Brindlecrest:/ } mine && $0 ~ "properties: " kind { n++ } END { print n + 0 }'
+    }
+    [ "$(count_ports input)" -eq 1 ] && [ "$(count_ports output)" -eq 2 ] \
+        || fail "the app has $(count_ports input) JACK inputs and $(count_ports output) outputs, not 1 and 2: $(jack_lsp 2>/dev/null | grep '^Brindlecrest:' | tr '\n' ' ')"
 
     # The window opens whole with a JACK server running too, where its last
     # run left it (the top left corner, on the screen).
