@@ -97,25 +97,21 @@ public:
         // A port for each channel switched on, numbered in order: in_1,
         // out_1, out_2. Each is wired to the chosen client's port of the
         // same channel.
-        const auto from = sources(), to = sinks();
-        for (int i = 0; i < from.size(); ++i)
-            if (inputChannels[i])
-                if (auto* port = jack_port_register (client, ("in_" + juce::String ((int) inputPorts.size() + 1)).toRawUTF8(),
-                                                     JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0))
-                {
-                    inputPorts.push_back (port);
-                    inputWiring.add (from[i]);
-                    activeInputs.setBit (i);
-                }
-        for (int i = 0; i < to.size(); ++i)
-            if (outputChannels[i])
-                if (auto* port = jack_port_register (client, ("out_" + juce::String ((int) outputPorts.size() + 1)).toRawUTF8(),
-                                                     JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0))
-                {
-                    outputPorts.push_back (port);
-                    outputWiring.add (to[i]);
-                    activeOutputs.setBit (i);
-                }
+        auto addPorts = [this] (const juce::BigInteger& wanted, const juce::StringArray& peers, const char* prefix,
+                                unsigned long flags, std::vector<jack_port_t*>& ports, juce::StringArray& wiring,
+                                juce::BigInteger& active) {
+            for (int i = 0; i < peers.size(); ++i)
+                if (wanted[i])
+                    if (auto* port = jack_port_register (client, (prefix + juce::String ((int) ports.size() + 1)).toRawUTF8(),
+                                                         JACK_DEFAULT_AUDIO_TYPE, flags, 0))
+                    {
+                        ports.push_back (port);
+                        wiring.add (peers[i]);
+                        active.setBit (i);
+                    }
+        };
+        addPorts (inputChannels, sources(), "in_", JackPortIsInput, inputPorts, inputWiring, activeInputs);
+        addPorts (outputChannels, sinks(), "out_", JackPortIsOutput, outputPorts, outputWiring, activeOutputs);
         inputBuffers.assign (inputPorts.size() + 1, nullptr);
         outputBuffers.assign (outputPorts.size() + 1, nullptr);
 
