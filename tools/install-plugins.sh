@@ -89,8 +89,11 @@ if [ "$uninstall" = 1 ]; then
     exit $status
 fi
 
+# A release build's plug-ins, else those of the configuration the folder was
+# built with (a checking build names its folder after its own).
 artefacts="$build/plugin/Brindlecrest_artefacts/Release"
-if [ ! -d "$artefacts" ]; then
+[ -d "$artefacts" ] || artefacts="$(find "$build/plugin/Brindlecrest_artefacts" -mindepth 2 -maxdepth 2 -type d -name LV2 2>/dev/null | sort | head -n 1 | xargs -r -d '\n' dirname)"
+if [ -z "$artefacts" ] || [ ! -d "$artefacts/LV2" ]; then
     echo "install-plugins: no built plug-ins in $artefacts (run tools/demo.sh first)" >&2
     exit 1
 fi
