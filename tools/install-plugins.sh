@@ -94,7 +94,7 @@ fi
 artefacts="$build/plugin/Brindlecrest_artefacts/Release"
 [ -d "$artefacts" ] || artefacts="$(find "$build/plugin/Brindlecrest_artefacts" -mindepth 2 -maxdepth 2 -type d -name LV2 2>/dev/null | sort | head -n 1 | xargs -r -d '\n' dirname)"
 if [ -z "$artefacts" ] || [ ! -d "$artefacts/LV2" ]; then
-    echo "install-plugins: no built plug-ins in $artefacts (run tools/demo.sh first)" >&2
+    echo "install-plugins: no built plug-ins in $build (run tools/demo.sh first)" >&2
     exit 1
 fi
 
