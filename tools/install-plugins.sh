@@ -92,7 +92,7 @@ fi
 # A release build's plug-ins, else those of the configuration the folder was
 # built with (a checking build names its folder after its own).
 artefacts="$build/plugin/Brindlecrest_artefacts/Release"
-[ -d "$artefacts" ] || artefacts="$(find "$build/plugin/Brindlecrest_artefacts" -mindepth 2 -maxdepth 2 -type d -name LV2 2>/dev/null | sort | head -n 1 | xargs -r -d '\n' dirname)"
+[ -d "$artefacts" ] || artefacts="$(find "$build/plugin/Brindlecrest_artefacts" -mindepth 2 -maxdepth 2 -type d -name LV2 2>/dev/null | sort | head -n 1 | xargs -r -d '\n' dirname || true)"
 if [ -z "$artefacts" ] || [ ! -d "$artefacts/LV2" ]; then
     echo "install-plugins: no built plug-ins in $build (run tools/demo.sh first)" >&2
     exit 1

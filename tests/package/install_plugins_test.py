@@ -66,11 +66,12 @@ class InstallPlugins(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertIn("--uninstall", r.stdout)
         self.assertNotIn("set -", r.stdout)
-        for args in (["--bogus"], ["--dest"]):
-            with self.subTest(args=args):
-                r = run(*args)
-                self.assertEqual(r.returncode, 2)
-                self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
+        with tempfile.TemporaryDirectory() as empty:
+            for args, status in ((["--bogus"], 2), (["--dest"], 2), (["--dest", empty, "--build", empty], 1)):
+                with self.subTest(args=args):
+                    r = run(*args)
+                    self.assertEqual(r.returncode, status)
+                    self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
 
 
 if __name__ == "__main__":
