@@ -5,8 +5,6 @@
 #include "Commands.h"
 #include "ParameterSettings.h"
 
-#include "plugin/PluginProcessor.h"
-
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -83,10 +81,8 @@ int runMeasure (const juce::StringArray& args)
         }
         else if (a == "--oversample" && hasValue)
         {
-            double factor = 0.0;
-            if (! parseIn (args[++i], 1.0, 16.0, true, factor) || ! BrindlecrestAudioProcessor::isValveOversamplingFactor ((int) factor))
+            if (! presets::parseOversamplingFactor (args[++i], oversample))
                 return fail ("--oversample takes 1, 2, 4, 8 or 16, not '" + args[i] + "'");
-            oversample = (int) factor;
         }
         else if (a == "--preset" || a == "--set" || a == "--tone" || a == "--level" || a == "--oversample")
             return fail (a + " needs a value");

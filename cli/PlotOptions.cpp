@@ -5,8 +5,6 @@
 #include "ParameterMeanings.h"
 #include "ParameterSettings.h"
 
-#include "plugin/PluginProcessor.h"
-
 namespace cli::plot
 {
 PlotOptions parseOptions (const juce::StringArray& args)
@@ -47,10 +45,8 @@ PlotOptions parseOptions (const juce::StringArray& args)
         else if (a == "--oversample")
         {
             const auto v = needValue (i);
-            long long factor = 0;
-            if (! presets::parseWholeNumber (v, 1, 16, factor) || ! BrindlecrestAudioProcessor::isValveOversamplingFactor ((int) factor))
+            if (! presets::parseOversamplingFactor (v, o.oversample))
                 throw PlotError { "--oversample " + v + " must be 1, 2, 4, 8 or 16" };
-            o.oversample = (int) factor;
         }
         else if (a == "--size")
         {

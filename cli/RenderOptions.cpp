@@ -2,8 +2,6 @@
 
 #include "RenderOptions.h"
 
-#include "plugin/PluginProcessor.h"
-
 #include "ParameterSettings.h"
 
 #include <algorithm>
@@ -100,10 +98,8 @@ RenderOptions parseOptions (const juce::StringArray& args)
         else if (a == "--oversample")
         {
             const auto v = needValue (i);
-            if (! parseNumber (v, number) || number != std::floor (number) || number < 1 || number > 16
-                || ! BrindlecrestAudioProcessor::isValveOversamplingFactor ((int) number))
+            if (! presets::parseOversamplingFactor (v, o.oversample))
                 throw RenderError { "--oversample " + v + " must be 1, 2, 4, 8 or 16" };
-            o.oversample = (int) number;
         }
         else if (a == "-q" || a == "--quiet")
             o.quiet = true;

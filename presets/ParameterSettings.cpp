@@ -8,6 +8,16 @@
 #include <cmath>
 #include <cstdlib>
 
+bool presets::parseOversamplingFactor (const juce::String& text, int& factor)
+{
+    double number = 0.0;
+    if (! parseNumber (text, number) || number != std::floor (number) || number < 1.0 || number > 16.0
+        || ! BrindlecrestAudioProcessor::isValveOversamplingFactor ((int) number))
+        return false;
+    factor = (int) number;
+    return true;
+}
+
 namespace
 {
 bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }

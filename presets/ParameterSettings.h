@@ -17,6 +17,11 @@ bool parseNumber (const juce::String& text, double& value);
     else, a value that would not fit included (nothing wraps around). */
 bool parseWholeNumber (const juce::String& text, long long minimum, long long maximum, long long& value);
 
+/** Reads a valve oversampling factor as every command takes it: a number
+    (as parseNumber reads it) that is one of the processor's factors, 1, 2,
+    4, 8 or 16; false for anything else. */
+bool parseOversamplingFactor (const juce::String& text, int& factor);
+
 /** A value as the tool prints it: at most three decimals, no trailing
     zeros (0.001, 0.5, 100). */
 juce::String shortNumber (double v);

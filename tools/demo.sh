@@ -9,11 +9,7 @@ esac
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 bc_install_packages build
-# A first configuration leaves out the tests and benchmarks, whose libraries
-# the build layer does not install; a folder tools/test.sh set up keeps them.
-if [ ! -f "$BC_BUILD/build.ninja" ]; then
-    bc_configure -DBC_BUILD_TESTS=OFF -DBC_BUILD_BENCHMARKS=OFF
-fi
+bc_configure_for_build
 bc_build
 
 mkdir -p "$BC_ROOT/out"

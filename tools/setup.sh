@@ -100,6 +100,14 @@ bc_configure()
     cmake -S "$BC_ROOT" -B "$BC_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
+# bc_configure_for_build: a new build folder without the tests and
+# benchmarks, whose libraries the build layer does not install; an existing
+# folder (one tools/test.sh set up, say) keeps its settings.
+bc_configure_for_build()
+{
+    [ -f "$BC_BUILD/build.ninja" ] || bc_configure -DBC_BUILD_TESTS=OFF -DBC_BUILD_BENCHMARKS=OFF
+}
+
 bc_build()
 {
     cmake --build "$BC_BUILD" --parallel "$(nproc)" "$@"
@@ -113,10 +121,8 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
             ;;
     esac
     bc_install_packages "$@"
-    # Without the test layer, the tests and benchmarks stay out of a new
-    # build folder (their libraries are not installed).
     case " $* " in
         *" test "*|*" sanitize "*) bc_configure ;;
-        *) [ -f "$BC_BUILD/build.ninja" ] || bc_configure -DBC_BUILD_TESTS=OFF -DBC_BUILD_BENCHMARKS=OFF ;;
+        *) bc_configure_for_build ;;
     esac
 fi
