@@ -7,7 +7,11 @@
 //   them into its sessions and presets, and automates them like any other
 //   LV2 plug-in's;
 // - activate() starts the instance from silence, as LV2 asks of it;
-// - a change made in the plug-in's own window is written to the host's port.
+// - a change made in the plug-in's own window is written to the host's port;
+// - whatever block-length options a host sends (odd sizes, odd types, none),
+//   the instance is made: it prepares for the host's maximum block length
+//   when it can read one, otherwise for a default, and run() splits a longer
+//   block into pieces of the prepared length.
 //
 // The framework's client exposes the parameters as patch properties instead.
 // Its event input stays (without the property list), so that a host or a
@@ -24,6 +28,7 @@
 
 #include <lv2/core/lv2.h>
 #include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
@@ -32,8 +37,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 extern "C" const LV2_Descriptor* bcFrameworkLv2Descriptor (uint32_t index);
@@ -93,6 +100,89 @@ const LV2_Descriptor& framework()
     return *bcFrameworkLv2Descriptor (0);
 }
 
+/** What the instance prepares for when the host announces no usable maximum
+    block length: the command-line tool's default block, so that a host
+    without the options feature renders what the tool renders. */
+constexpr int defaultBlockLength = 512;
+
+/** The longest block the instance prepares for; a host announcing more gets
+    its blocks split into pieces of this length. */
+constexpr int longestPreparedBlock = 1 << 16;
+
+/** A block length read from an option's value, by the option's type:
+    an Int is a 32-bit integer whatever size the host declares beyond 4
+    bytes (some hosts pass the size of their own wider variable), a Long a
+    64-bit one, a Float or Double a whole number. Nothing when the value
+    cannot be read or is not a length. */
+std::optional<int> readLength (const LV2_Options_Option& option, LV2_URID intType, LV2_URID longType,
+                               LV2_URID floatType, LV2_URID doubleType)
+{
+    if (option.value == nullptr)
+        return std::nullopt;
+    double v = 0.0;
+    if (option.type == intType && option.size >= sizeof (int32_t))
+    {
+        int32_t x = 0;
+        std::memcpy (&x, option.value, sizeof x);
+        v = x;
+    }
+    else if (option.type == longType && option.size >= sizeof (int64_t))
+    {
+        int64_t x = 0;
+        std::memcpy (&x, option.value, sizeof x);
+        v = (double) x;
+    }
+    else if (option.type == floatType && option.size >= sizeof (float))
+    {
+        float x = 0;
+        std::memcpy (&x, option.value, sizeof x);
+        v = x;
+    }
+    else if (option.type == doubleType && option.size >= sizeof (double))
+    {
+        std::memcpy (&v, option.value, sizeof v);
+    }
+    else
+    {
+        return std::nullopt;
+    }
+    if (! (v >= 1.0) || v != std::floor (v))
+        return std::nullopt;
+    return (int) std::min (v, (double) longestPreparedBlock);
+}
+
+template <typename Data>
+Data featureData (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* f = features; f != nullptr && *f != nullptr; ++f)
+        if ((*f)->URI != nullptr && std::strcmp ((*f)->URI, uri) == 0)
+            return static_cast<Data> ((*f)->data);
+    return nullptr;
+}
+
+/** The block length to prepare for: the host's maximum block length when an
+    option gives a usable one, else the default. */
+int blockLengthFromOptions (const LV2_Feature* const* features, const LV2_URID_Map& map)
+{
+    const auto* options = featureData<const LV2_Options_Option*> (features, LV2_OPTIONS__options);
+    if (options == nullptr)
+        return defaultBlockLength;
+    auto urid = [&map] (const char* uri) { return map.map (map.handle, uri); };
+    const auto maxKey = urid (LV2_BUF_SIZE__maxBlockLength);
+    const auto intType = urid (LV2_ATOM__Int), longType = urid (LV2_ATOM__Long), floatType = urid (LV2_ATOM__Float),
+               doubleType = urid (LV2_ATOM__Double);
+    // The list ends with an empty option; a host that forgets it is not
+    // followed for ever.
+    constexpr int longestList = 1024;
+    for (int i = 0; i < longestList && options[i].key != 0; ++i)
+        if (options[i].key == maxKey)
+            if (const auto length = readLength (options[i], intType, longType, floatType, doubleType))
+                return *length;
+    std::fprintf (stderr, "Brindlecrest: the host gives no usable maximum block length; preparing for %d samples\n",
+                  defaultBlockLength);
+    return defaultBlockLength;
+}
+
 /** The meters are written by the plug-in: output ports. */
 bool isOutput (const juce::AudioProcessorParameter& p)
 {
@@ -120,6 +210,24 @@ struct Instance
     LV2_Atom_Sequence noEvents {};
     static constexpr size_t eventCapacity = 16384;
     alignas (LV2_Atom) std::array<uint8_t, eventCapacity> eventsOut {};
+
+    /** The block length the framework's instance was prepared for, and the
+        host's buffers, so that a longer block can be run in pieces. */
+    int preparedBlock = defaultBlockLength;
+    float* audioIn = nullptr;
+    float* audioOut1 = nullptr;
+    float* audioOut2 = nullptr;
+    void* eventsIn = &noEvents;
+
+    /** Points the framework's audio ports `offset` samples into the host's
+        buffers. */
+    void connectAudio (uint32_t offset) noexcept
+    {
+        auto at = [offset] (float* p) { return p != nullptr ? p + offset : nullptr; };
+        framework().connect_port (frameworkHandle, port::audioIn, at (audioIn));
+        framework().connect_port (frameworkHandle, port::audioOut1, at (audioOut1));
+        framework().connect_port (frameworkHandle, port::audioOut2, at (audioOut2));
+    }
 
     void applyControls() noexcept
     {
@@ -155,12 +263,48 @@ Instance* asInstance (LV2_Handle h)
 
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, const LV2_Feature* const* features)
 {
+    // The URI map is the one feature the plug-in cannot do without.
+    const auto* map = featureData<const LV2_URID_Map*> (features, LV2_URID__map);
+    if (map == nullptr || map->map == nullptr)
+    {
+        std::fprintf (stderr, "Brindlecrest: the host provides no URID map (" LV2_URID__map "); not loaded\n");
+        return nullptr;
+    }
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+    {
+        std::fprintf (stderr, "Brindlecrest: the host asks for a sample rate of %g Hz; not loaded\n", rate);
+        return nullptr;
+    }
+
     bcKeepFrameworkRunning();
     auto instance = std::make_unique<Instance>();
-    instance->frameworkHandle = framework().instantiate (&framework(), rate, bundle, features);
+
+    // The framework's client is given the block length in the one form it
+    // reads, with the bounded block length it asks for: run() below never
+    // hands it more than that.
+    instance->preparedBlock = blockLengthFromOptions (features, *map);
+    int32_t blockLength = instance->preparedBlock;
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, map->map (map->handle, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
+          map->map (map->handle, LV2_ATOM__Int), &blockLength },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    std::vector<const LV2_Feature*> frameworkFeatures { &optionsFeature, &boundedFeature };
+    for (auto* f = features; f != nullptr && *f != nullptr; ++f)
+        if ((*f)->URI != nullptr && std::strcmp ((*f)->URI, LV2_OPTIONS__options) != 0
+            && std::strcmp ((*f)->URI, LV2_BUF_SIZE__boundedBlockLength) != 0)
+            frameworkFeatures.push_back (*f);
+    frameworkFeatures.push_back (nullptr);
+
+    instance->frameworkHandle = framework().instantiate (&framework(), rate, bundle, frameworkFeatures.data());
     auto* processor = BrindlecrestAudioProcessor::lastCreatedOnThisThread();
     if (instance->frameworkHandle == nullptr)
+    {
+        std::fprintf (stderr, "Brindlecrest: the plug-in could not be created\n");
         return nullptr;
+    }
     if (processor == nullptr || processor->getParameters().size() != numParameters
         || processor->getTotalNumInputChannels() != 1 || processor->getTotalNumOutputChannels() != 2)
     {
@@ -193,6 +337,14 @@ void connectPort (LV2_Handle h, uint32_t hostPort, void* data)
     auto* instance = asInstance (h);
     if (hostPort == port::eventsIn && data == nullptr)
         data = &instance->noEvents;
+    switch (hostPort)
+    {
+        case port::audioIn: instance->audioIn = static_cast<float*> (data); break;
+        case port::audioOut1: instance->audioOut1 = static_cast<float*> (data); break;
+        case port::audioOut2: instance->audioOut2 = static_cast<float*> (data); break;
+        case port::eventsIn: instance->eventsIn = data; break;
+        default: break;
+    }
     if (const int p = frameworkPortFor (hostPort); p >= 0)
         framework().connect_port (instance->frameworkHandle, (uint32_t) p, data);
     else if (hostPort - port::firstParameter < (uint32_t) numParameters)
@@ -213,10 +365,32 @@ void run (LV2_Handle h, uint32_t frames)
 {
     auto* instance = asInstance (h);
     instance->applyControls();
-    // Room for whatever the framework writes to its own event port.
-    reinterpret_cast<LV2_Atom*> (instance->eventsOut.data())->size
-        = (uint32_t) (Instance::eventCapacity - sizeof (LV2_Atom));
-    framework().run (instance->frameworkHandle, frames);
+    auto runPiece = [instance] (uint32_t n) {
+        // Room for whatever the framework writes to its own event port.
+        reinterpret_cast<LV2_Atom*> (instance->eventsOut.data())->size
+            = (uint32_t) (Instance::eventCapacity - sizeof (LV2_Atom));
+        framework().run (instance->frameworkHandle, n);
+    };
+
+    const auto longest = (uint32_t) instance->preparedBlock;
+    if (frames <= longest)
+    {
+        runPiece (frames);
+    }
+    else
+    {
+        // A block longer than the host announced goes through in pieces of
+        // the prepared length; the events are delivered with the first.
+        for (uint32_t start = 0; start < frames; start += longest)
+        {
+            instance->connectAudio (start);
+            if (start == longest)
+                framework().connect_port (instance->frameworkHandle, frameworkPort::eventsIn, &instance->noEvents);
+            runPiece (std::min (longest, frames - start));
+        }
+        instance->connectAudio (0);
+        framework().connect_port (instance->frameworkHandle, frameworkPort::eventsIn, instance->eventsIn);
+    }
     instance->writeOutputs();
 }
 
@@ -315,9 +489,9 @@ juce::String describe (BrindlecrestAudioProcessor& processor)
            "\t\tfoaf:mbox <" JucePlugin_ManufacturerEmail "> ;\n"
            "\t] ;\n"
            "\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision \"" JucePlugin_VersionString "\" ;\n\t] ;\n"
-           "\tlv2:optionalFeature lv2:hardRTCapable ;\n"
+           "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufs:boundedBlockLength ;\n"
            "\tlv2:extensionData state:interface ;\n"
-           "\tlv2:requiredFeature urid:map , opts:options , bufs:boundedBlockLength ;\n"
+           "\tlv2:requiredFeature urid:map ;\n"
            "\topts:supportedOption bufs:maxBlockLength ;\n"
            "\tpg:mainInput plug:input_group_1 ;\n"
            "\tpg:mainOutput plug:output_group_1 ;\n"

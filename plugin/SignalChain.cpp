@@ -803,7 +803,14 @@ void BrindlecrestAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), numChannels); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    if (! prepared || numChannels == 0)
+    // Never prepared (a host that sends audio before activating): silence,
+    // not the dry input.
+    if (! prepared)
+    {
+        buffer.clear();
+        return;
+    }
+    if (numChannels == 0)
         return;
 
     // An offline render (a host's export) starts from silence, whatever the

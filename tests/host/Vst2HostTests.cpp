@@ -5,10 +5,13 @@
 
 #include "HostFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <vector>
 
 // The interface inside the namespace the framework's wrapper declares it in,
 // so that the entry point's type here is exactly the plug-in's: a call
@@ -26,13 +29,21 @@ namespace
 using EntryFunction = Vst2::AEffect* (*) (audioMasterCallback);
 
 int hostVersionAnswer = 2400;
+/** What the host answers about its processing: 4 is an offline render. */
+int hostProcessLevel = 0;
+/** Every effect the plug-in named in a call to the host. */
+std::vector<Vst2::AEffect*> effectsSeenByHost;
 
-BcVstPtrInt hostCallback (Vst2::AEffect*, int opcode, int, BcVstPtrInt, void*, float)
+BcVstPtrInt hostCallback (Vst2::AEffect* e, int opcode, int, BcVstPtrInt, void*, float)
 {
+    if (e != nullptr)
+        effectsSeenByHost.push_back (e);
     switch (opcode)
     {
         case audioMasterVersion:
             return hostVersionAnswer;
+        case audioMasterGetCurrentProcessLevel:
+            return hostProcessLevel;
         default:
             return 0;
     }
@@ -170,4 +181,189 @@ TEST (Vst2Plugin, FactoryProgramFilesLoadEveryValue)
             EXPECT_NEAR (e->getParameter (e, i), preset.normalised[(size_t) i], 1e-6f) << preset.name << " #" << i;
     }
     dispatch (e, effClose);
+}
+
+namespace
+{
+/** A version-2 effect driven the way a host drives it. */
+struct Effect
+{
+    explicit Effect (const Library& lib) : e (lib.entry ("VSTPluginMain") (hostCallback)) {}
+    ~Effect()
+    {
+        if (e != nullptr)
+            dispatch (e, effClose);
+    }
+
+    void setRate (float rate) { e->dispatcher (e, effSetSampleRate, 0, 0, nullptr, rate); }
+    void setBlock (int n) { dispatch (e, effSetBlockSize, 0, n); }
+    void switchOn (bool on) { dispatch (e, effMainsChanged, 0, on ? 1 : 0); }
+
+    /** Plays the input in blocks of `block` samples, both outputs in one
+        buffer when `sharedOutputs` (as hosts do with a channel disabled);
+        returns the first output. */
+    std::vector<float> play (const std::vector<float>& input, int block, bool sharedOutputs = false, bool zeroBlocks = false)
+    {
+        std::vector<float> result, in (input), left (input.size()), right (input.size());
+        for (size_t start = 0; start < input.size(); start += (size_t) block)
+        {
+            const int n = (int) std::min<size_t> ((size_t) block, input.size() - start);
+            float* ins[] = { in.data() + start };
+            float* outs[] = { left.data() + start, sharedOutputs ? left.data() + start : right.data() + start };
+            e->processReplacing (e, ins, outs, n);
+            if (zeroBlocks)
+                e->processReplacing (e, ins, outs, 0);
+        }
+        return left;
+    }
+
+    Vst2::AEffect* e;
+};
+
+std::vector<float> noiseBurst (size_t n, uint32_t seed)
+{
+    std::vector<float> x (n);
+    for (auto& v : x)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.3f * ((float) (seed >> 8) / (float) (1u << 24) * 2.0f - 1.0f);
+    }
+    return x;
+}
+} // namespace
+
+// The orders real hosts use. Each gives the samples of the plain order
+// (rate and block size set, switched on, blocks of that size) at the rate
+// and block size the host asked for last. The reverb and the delay are on
+// and the host renders offline, so that a wrong preparation would be heard.
+TEST (Vst2Quirks, EveryOrderPlaysTheReference)
+{
+    Library lib;
+    ASSERT_NE (lib.handle, nullptr) << dlerror();
+    hostVersionAnswer = 2400;
+    hostProcessLevel = 4;
+    const auto input = noiseBurst (24000, 3);
+
+    const auto params = bchost::declaredParameters();
+    auto indexOf = [&params] (const char* id) {
+        for (size_t i = 0; i < params.size(); ++i)
+            if (params[i].id == id)
+                return (int) i;
+        ADD_FAILURE() << id;
+        return 0;
+    };
+    const int reverb = indexOf ("reverb"), delay = indexOf ("PEDAL_Delay499");
+    auto setUp = [&] (Effect& fx) {
+        dispatch (fx.e, effOpen);
+        fx.e->setParameter (fx.e, reverb, 0.6f);
+        fx.e->setParameter (fx.e, delay, 1.0f);
+    };
+    auto plain = [&] (float rate, int block) {
+        Effect fx (lib);
+        setUp (fx);
+        fx.setRate (rate);
+        fx.setBlock (block);
+        fx.switchOn (true);
+        return fx.play (input, block);
+    };
+    const auto at48 = plain (48000.0f, 512);
+    ASSERT_GT (*std::max_element (at48.begin(), at48.end()), 0.01f);
+    EXPECT_NE (plain (44100.0f, 512), at48); // the rate is heard
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::vector<float> (Effect&)> run;
+    };
+    const Case cases[] = {
+        { "the rate set after switching on (Audacity)", [&] (Effect& fx) {
+             fx.setRate (44100.0f);
+             fx.setBlock (512);
+             fx.switchOn (true);
+             fx.setRate (48000.0f);
+             return fx.play (input, 512);
+         } },
+        { "the block size set after switching on", [&] (Effect& fx) {
+             fx.setRate (48000.0f);
+             fx.setBlock (64);
+             fx.switchOn (true);
+             fx.setBlock (512);
+             return fx.play (input, 512);
+         } },
+        { "a rate of 0 and one that is no number, ignored", [&] (Effect& fx) {
+             fx.setRate (48000.0f);
+             fx.setBlock (512);
+             fx.switchOn (true);
+             fx.setRate (0.0f);
+             fx.setRate (std::nanf (""));
+             fx.setBlock (0);
+             return fx.play (input, 512);
+         } },
+        { "blocks longer than announced, the outputs in one buffer", [&] (Effect& fx) {
+             fx.setRate (48000.0f);
+             fx.setBlock (512);
+             fx.switchOn (true);
+             return fx.play (input, 3000, true);
+         } },
+        { "blocks of 0 samples", [&] (Effect& fx) {
+             fx.setRate (48000.0f);
+             fx.setBlock (512);
+             fx.switchOn (true);
+             return fx.play (input, 512, false, true);
+         } },
+        { "audio before switching on", [&] (Effect& fx) {
+             fx.setRate (48000.0f);
+             fx.setBlock (512);
+             return fx.play (input, 512);
+         } },
+        { "audio after switching off", [&] (Effect& fx) {
+             fx.setRate (48000.0f);
+             fx.setBlock (512);
+             fx.switchOn (true);
+             fx.play (input, 512);
+             fx.switchOn (false);
+             return fx.play (input, 512);
+         } },
+        { "switched on twice", [&] (Effect& fx) {
+             fx.setRate (48000.0f);
+             fx.setBlock (512);
+             fx.switchOn (true);
+             fx.play (input, 512);
+             fx.switchOn (true);
+             return fx.play (input, 512);
+         } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Effect fx (lib);
+        ASSERT_NE (fx.e, nullptr);
+        setUp (fx);
+        EXPECT_EQ (c.run (fx), at48);
+    }
+    hostProcessLevel = 0;
+}
+
+// The host sees one effect: the one it was given, in every call the plug-in
+// makes to it, and that effect's fields follow the plug-in's.
+TEST (Vst2Quirks, TheHostSeesOneEffect)
+{
+    Library lib;
+    ASSERT_NE (lib.handle, nullptr) << dlerror();
+    hostVersionAnswer = 2400;
+    effectsSeenByHost.clear();
+    Effect fx (lib);
+    ASSERT_NE (fx.e, nullptr);
+    dispatch (fx.e, effOpen);
+    fx.setRate (48000.0f);
+    fx.setBlock (256);
+    fx.switchOn (true);
+    fx.e->setParameter (fx.e, 59, 0.25f);
+    EXPECT_FLOAT_EQ (fx.e->getParameter (fx.e, 59), 0.25f);
+    fx.play (noiseBurst (1024, 1), 256);
+    fx.switchOn (false);
+    EXPECT_FALSE (effectsSeenByHost.empty());
+    for (auto* seen : effectsSeenByHost)
+        EXPECT_EQ (seen, fx.e);
+    EXPECT_EQ (fx.e->initialDelay, 0);
 }

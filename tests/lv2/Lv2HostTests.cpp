@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -73,13 +74,28 @@ private:
     std::vector<std::unique_ptr<LilvNode, void (*) (LilvNode*)>> nodes;
 };
 
+/** The block-length features and options a host offers at instantiation:
+    by default the bounded block length and a 32-bit maximum of 512. */
+struct Offer
+{
+    bool options = true;
+    bool bounded = true;
+    const char* type = LV2_ATOM__Int;
+    uint32_t size = sizeof (int32_t);
+    int64_t value = 512;
+    /** The option's value pointer is null. */
+    bool nullValue = false;
+};
+
 /** One instance with every port connected, its control values kept here. */
 class Instance
 {
 public:
     static constexpr int maxBlock = 512;
+    /** The longest block a test hands over (longer than announced). */
+    static constexpr int bufferLength = 4096;
 
-    Instance (Host& h, double rate = 48000.0) : host (h)
+    Instance (Host& h, double rate = 48000.0, const Offer& offer = {}) : host (h)
     {
         const auto n = lilv_plugin_get_num_ports (host.plugin);
         controls.assign (n, 0.0f);
@@ -88,11 +104,21 @@ public:
         for (uint32_t i = 0; i < n; ++i)
             controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
 
-        blockLength = maxBlock;
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, host.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
-                       host.map (LV2_ATOM__Int), &blockLength };
-        const LV2_Feature* features[] = { &mapFeature, &boundedFeature, &optionsFeature, nullptr };
-        instance = lilv_plugin_instantiate (host.plugin, rate, features);
+        blockLength = offer.value; // read through its first bytes, as a host's wider variable is
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, host.map (LV2_BUF_SIZE__maxBlockLength), offer.size,
+                       host.map (offer.type), offer.nullValue ? nullptr : &blockLength };
+        if (std::strcmp (offer.type, LV2_ATOM__Float) == 0)
+        {
+            const auto f = (float) offer.value;
+            std::memcpy (&blockLength, &f, sizeof f);
+        }
+        std::vector<const LV2_Feature*> features { &mapFeature };
+        if (offer.bounded)
+            features.push_back (&boundedFeature);
+        if (offer.options)
+            features.push_back (&optionsFeature);
+        features.push_back (nullptr);
+        instance = lilv_plugin_instantiate (host.plugin, rate, features.data());
         if (instance == nullptr)
             return;
 
@@ -130,7 +156,7 @@ public:
     }
 
     /** Runs the input through in blocks of `block` samples (at most
-        maxBlock); returns the first output channel. */
+        bufferLength); returns the first output channel. */
     std::vector<float> play (const std::vector<float>& input, size_t block = maxBlock)
     {
         std::vector<float> result;
@@ -198,6 +224,8 @@ public:
     }
 
     LilvInstance* instance = nullptr;
+    /** Whether the host runs an empty block after each block. */
+    bool zeroRunsBetweenBlocks = false;
 
 private:
     template <typename Fn>
@@ -208,6 +236,8 @@ private:
             const auto n = std::min<size_t> (block, input.size() - start);
             std::copy (input.begin() + (long) start, input.begin() + (long) (start + n), in.begin());
             lilv_instance_run (instance, (uint32_t) n);
+            if (zeroRunsBetweenBlocks)
+                lilv_instance_run (instance, 0);
             afterRun (n);
             // The events were delivered; the next block has none.
             auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (events.data());
@@ -224,9 +254,9 @@ private:
     Host& host;
     std::vector<float> controls;
     alignas (LV2_Atom) std::array<uint8_t, 4096> events {};
-    std::vector<float> in = std::vector<float> (maxBlock), out1 = std::vector<float> (maxBlock),
-                       out2 = std::vector<float> (maxBlock);
-    int32_t blockLength = maxBlock;
+    std::vector<float> in = std::vector<float> (bufferLength), out1 = std::vector<float> (bufferLength),
+                       out2 = std::vector<float> (bufferLength);
+    int64_t blockLength = maxBlock;
     LV2_Options_Option options[2] {};
     LV2_Feature mapFeature { LV2_URID__map, &host.mapFeature };
     LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
@@ -510,4 +540,97 @@ TEST (Lv2Instance, RunNeitherAllocatesNorLocksMoreThanTheFramework)
     }
     EXPECT_EQ (heap, 0);
     EXPECT_EQ (locks, blocks);
+}
+
+// The orders and offers real hosts make. Whatever block-length options a
+// host sends, or none, the plug-in loads and plays the reference samples:
+// an instance offered a 32-bit maximum of 512, run in blocks of 512 after
+// activation. The reverb and the delay are on, built at once (free-wheeling),
+// so a block length read wrongly would be heard.
+TEST (Lv2Quirks, EveryOfferAndOrderPlaysTheReference)
+{
+    Host host;
+    struct Case
+    {
+        const char* what;
+        Offer offer;
+        size_t block = 512;
+        bool activate = true;
+        bool activateTwice = false;
+        bool zeroRuns = false;
+    };
+    const char* const Int = LV2_ATOM__Int;
+    const char* const Long = LV2_ATOM__Long;
+    const Case cases[] = {
+        { "a 32-bit integer declared 8 bytes long (Audacity)", { true, true, Int, 8, 512 } },
+        { "a 64-bit integer", { true, true, Long, 8, 512 } },
+        { "a float", { true, true, LV2_ATOM__Float, 4, 512 } },
+        { "no options and no bounded block length (lv2file)", { false, false } },
+        { "options without the bounded block length", { true, false } },
+        { "an integer declared 2 bytes long", { true, true, Int, 2, 512 } },
+        { "a long declared 4 bytes long", { true, true, Long, 4, 512 } },
+        { "a type that is no number", { true, true, LV2_ATOM__String, 4, 512 } },
+        { "a maximum of 0", { true, true, Int, 4, 0 } },
+        { "a negative maximum", { true, true, Int, 4, -5 } },
+        { "an option without a value", { true, true, Int, 4, 512, true } },
+        { "blocks longer than announced", {}, 4000 },
+        { "blocks of 0 samples between blocks", {}, 512, true, false, true },
+        { "audio before activation", {}, 512, false },
+        { "a second activation without deactivation", {}, 512, true, true },
+    };
+
+    auto setUp = [] (Instance& i) {
+        i.control ("freeWheeling") = 1.0f;
+        i.control ("reverb") = 0.6f;
+        i.control ("PEDAL_Delay499") = 1.0f;
+    };
+    const auto input = noise (12000, 0.3f, 11);
+    Instance reference (host);
+    ASSERT_NE (reference.instance, nullptr);
+    setUp (reference);
+    lilv_instance_activate (reference.instance);
+    const auto expected = reference.play (input, 512);
+    ASSERT_GT (peakOf (expected), 0.01f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Instance plugin (host, 48000.0, c.offer);
+        ASSERT_NE (plugin.instance, nullptr);
+        setUp (plugin);
+        if (c.activate)
+            lilv_instance_activate (plugin.instance);
+        if (c.activateTwice)
+            lilv_instance_activate (plugin.instance);
+        plugin.zeroRunsBetweenBlocks = c.zeroRuns;
+        EXPECT_EQ (plugin.play (input, c.block), expected);
+    }
+
+    // A maximum beyond anything the plug-in prepares for, and one past 32
+    // bits: the instance still loads and plays.
+    for (int64_t huge : { int64_t (1) << 30, int64_t (1) << 40 })
+    {
+        Instance plugin (host, 48000.0, { true, true, Long, 8, huge });
+        ASSERT_NE (plugin.instance, nullptr) << huge;
+        lilv_instance_activate (plugin.instance);
+        const auto out = plugin.play (input, 4000);
+        EXPECT_GT (peakOf (out), 0.01f) << huge;
+        EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v); }));
+    }
+}
+
+// The description asks only for the URI map: a host that offers neither
+// options nor a bounded block length may load the plug-in.
+TEST (Lv2Bundle, RequiresOnlyTheUriMap)
+{
+    Host host;
+    ASSERT_NE (host.plugin, nullptr);
+    auto* required = lilv_plugin_get_required_features (host.plugin);
+    ASSERT_EQ (lilv_nodes_size (required), 1u);
+    EXPECT_STREQ (lilv_node_as_uri (lilv_nodes_get_first (required)), LV2_URID__map);
+    lilv_nodes_free (required);
+    auto* optional = lilv_plugin_get_optional_features (host.plugin);
+    EXPECT_TRUE (lilv_nodes_contains (optional, host.node (LV2_OPTIONS__options)));
+    EXPECT_TRUE (lilv_nodes_contains (optional, host.node (LV2_BUF_SIZE__boundedBlockLength)));
+    lilv_nodes_free (optional);
 }
