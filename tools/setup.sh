@@ -32,7 +32,7 @@ BC_BUILD_PACKAGES=(
 BC_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     python3
-    liblilv-dev lilv-utils jalv jackd2
+    liblilv-dev lilv-utils jalv lv2file jackd2
     xvfb xauth x11-apps x11-utils xdotool imagemagick
     fonts-urw-base35
     # The Debian package's test: CPack's dependency scan, lintian, man.
