@@ -10,14 +10,17 @@
 // - a change made in the plug-in's own window is written to the host's port;
 // - whatever block-length options a host sends (odd sizes, odd types, none),
 //   the instance is made: it prepares for the host's maximum block length
-//   when it can read one, otherwise for a default, and run() splits a longer
-//   block into pieces of the prepared length.
+//   when it can read one, otherwise for a default;
+// - run() drives the processor itself, through scratch buffers of the
+//   prepared length: a block longer than that is run in pieces, and blocks
+//   of changing lengths allocate nothing (the framework's client resizes its
+//   buffer, allocating, whenever a block is longer than the one before).
 //
 // The framework's client exposes the parameters as patch properties instead.
 // Its event input stays (without the property list), so that a host or a
-// script that sets a parameter with a patch:Set message still can; its event
-// output is served here from a private buffer and not described, so no host
-// receives property messages it does not know.
+// script that sets a parameter with a patch:Set message still can; no event
+// output is described, so no host receives property messages it does not
+// know.
 //
 // The framework's own entry points are compiled under other names
 // (plugin/CMakeLists.txt), and the functions here call them.
@@ -28,7 +31,13 @@
 
 #include <lv2/core/lv2.h>
 #include <lv2/atom/atom.h>
+// The atom helpers' iteration macros declare their variables in parentheses.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
+#include <lv2/atom/util.h>
+#pragma GCC diagnostic pop
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/patch/patch.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
@@ -55,8 +64,7 @@ namespace
 constexpr int numParameters = BrindlecrestAudioProcessor::numParameters;
 
 /** The ports as the host sees them: audio, the parameters in their order,
-    then the framework's latency, free-wheeling, enable and event input
-    ports. */
+    then the latency, free-wheeling, enable and event input ports. */
 namespace port
 {
 constexpr uint32_t audioIn = 0;
@@ -68,32 +76,6 @@ constexpr uint32_t freeWheeling = latency + 1;
 constexpr uint32_t enabled = freeWheeling + 1;
 constexpr uint32_t eventsIn = enabled + 1;
 } // namespace port
-
-/** The same ports in the framework's client's own numbering (one input and
-    two outputs first, then its two event ports and the rest). */
-namespace frameworkPort
-{
-constexpr uint32_t eventsIn = 3;
-constexpr uint32_t eventsOut = 4;
-constexpr uint32_t latency = 5;
-constexpr uint32_t freeWheeling = 6;
-constexpr uint32_t enabled = 7;
-} // namespace frameworkPort
-
-/** Where the framework's client serves a host port, or -1 for a parameter. */
-int frameworkPortFor (uint32_t hostPort)
-{
-    if (hostPort < port::firstParameter)
-        return (int) hostPort;
-    switch (hostPort)
-    {
-        case port::latency: return (int) frameworkPort::latency;
-        case port::freeWheeling: return (int) frameworkPort::freeWheeling;
-        case port::enabled: return (int) frameworkPort::enabled;
-        case port::eventsIn: return (int) frameworkPort::eventsIn;
-        default: return -1;
-    }
-}
 
 const LV2_Descriptor& framework()
 {
@@ -190,7 +172,15 @@ bool isOutput (const juce::AudioProcessorParameter& p)
         || p.getCategory() == juce::AudioProcessorParameter::outputMeter;
 }
 
-/** One plug-in instance: the framework's, and the host's control ports. */
+/** The URIDs the event input is read with. */
+struct EventUrids
+{
+    LV2_URID sequence = 0, object = 0, blank = 0, patchSet = 0, subject = 0, property = 0, value = 0, urid = 0,
+             floatType = 0, doubleType = 0, intType = 0, longType = 0, boolType = 0, plugin = 0;
+    std::array<LV2_URID, numParameters> parameters {};
+};
+
+/** One plug-in instance: the framework's, and the host's ports. */
 struct Instance
 {
     LV2_Handle frameworkHandle = nullptr;
@@ -203,31 +193,22 @@ struct Instance
         from the plug-in's side (a restored state, the window) stands until
         the host itself sets another. */
     std::array<float, numParameters> applied {};
+    EventUrids urids;
 
-    // No events until the host connects its event port (which it may leave
-    // unconnected), and room for the property messages the framework writes,
-    // which nobody reads.
-    LV2_Atom_Sequence noEvents {};
-    static constexpr size_t eventCapacity = 16384;
-    alignas (LV2_Atom) std::array<uint8_t, eventCapacity> eventsOut {};
-
-    /** The block length the framework's instance was prepared for, and the
-        host's buffers, so that a longer block can be run in pieces. */
-    int preparedBlock = defaultBlockLength;
-    float* audioIn = nullptr;
+    /** The host's buffers and ports (any may be left unconnected). */
+    const float* audioIn = nullptr;
     float* audioOut1 = nullptr;
     float* audioOut2 = nullptr;
-    void* eventsIn = &noEvents;
+    const LV2_Atom_Sequence* eventsIn = nullptr;
+    const float* freeWheeling = nullptr;
+    const float* enabled = nullptr;
+    float* latency = nullptr;
 
-    /** Points the framework's audio ports `offset` samples into the host's
-        buffers. */
-    void connectAudio (uint32_t offset) noexcept
-    {
-        auto at = [offset] (float* p) { return p != nullptr ? p + offset : nullptr; };
-        framework().connect_port (frameworkHandle, port::audioIn, at (audioIn));
-        framework().connect_port (frameworkHandle, port::audioOut1, at (audioOut1));
-        framework().connect_port (frameworkHandle, port::audioOut2, at (audioOut2));
-    }
+    /** The block length the processor was prepared for, and the two channels
+        it plays in, that long. */
+    int preparedBlock = defaultBlockLength;
+    std::vector<float> scratch;
+    juce::MidiBuffer noMidi;
 
     void applyControls() noexcept
     {
@@ -239,13 +220,94 @@ struct Instance
             if (v == applied[(size_t) i] || ! std::isfinite (v))
                 continue;
             applied[(size_t) i] = v;
-            auto& p = *parameters[(size_t) i];
-            const auto& range = p.getNormalisableRange();
-            // setValue alone: no listener runs on the audio thread; the
-            // processor and its window read the value where they need it.
-            static_cast<juce::AudioProcessorParameter&> (p).setValue (
-                range.convertTo0to1 (juce::jlimit (range.start, range.end, v)));
+            setFromHost (i, v);
         }
+    }
+
+    /** A value in the parameter's own units, as a port or a patch:Set gives
+        it. setValue alone: no listener runs on the audio thread; the
+        processor and its window read the value where they need it. */
+    void setFromHost (int i, float v) noexcept
+    {
+        auto& p = *parameters[(size_t) i];
+        const auto& range = p.getNormalisableRange();
+        static_cast<juce::AudioProcessorParameter&> (p).setValue (range.convertTo0to1 (juce::jlimit (range.start, range.end, v)));
+    }
+
+    /** A number carried by an atom, whatever its numeric type. */
+    std::optional<float> numberIn (const LV2_Atom* atom) const noexcept
+    {
+        if (atom == nullptr)
+            return std::nullopt;
+        if (atom->type == urids.floatType && atom->size >= sizeof (float))
+            return reinterpret_cast<const LV2_Atom_Float*> (atom)->body;
+        if (atom->type == urids.doubleType && atom->size >= sizeof (double))
+            return (float) reinterpret_cast<const LV2_Atom_Double*> (atom)->body;
+        if ((atom->type == urids.intType || atom->type == urids.boolType) && atom->size >= sizeof (int32_t))
+            return (float) reinterpret_cast<const LV2_Atom_Int*> (atom)->body;
+        if (atom->type == urids.longType && atom->size >= sizeof (int64_t))
+            return (float) reinterpret_cast<const LV2_Atom_Long*> (atom)->body;
+        return std::nullopt;
+    }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
+    /** The patch:Set messages of this block, each setting one parameter (the
+        meters excepted) to a value in its own units. */
+    void applyPatchSets() noexcept
+    {
+        if (eventsIn == nullptr || eventsIn->atom.type != urids.sequence)
+            return;
+        LV2_ATOM_SEQUENCE_FOREACH (eventsIn, event)
+        {
+            if (event->body.type != urids.object && event->body.type != urids.blank)
+                continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype != urids.patchSet)
+                continue;
+            const LV2_Atom* subject = nullptr;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, urids.subject, &subject, urids.property, &property, urids.value, &value, 0);
+            if (subject != nullptr
+                && (subject->type != urids.urid || reinterpret_cast<const LV2_Atom_URID*> (subject)->body != urids.plugin))
+                continue;
+            if (property == nullptr || property->type != urids.urid)
+                continue;
+            const auto key = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
+            const auto number = numberIn (value);
+            if (! number || ! std::isfinite (*number))
+                continue;
+            for (int i = 0; i < numParameters; ++i)
+                if (urids.parameters[(size_t) i] == key && ! output[(size_t) i])
+                    setFromHost (i, *number);
+        }
+    }
+#pragma GCC diagnostic pop
+
+    /** Plays `n` samples (at most the prepared length) from `offset` into
+        the host's buffers. */
+    void playPiece (uint32_t offset, int n) noexcept
+    {
+        float* channels[] = { scratch.data(), scratch.data() + preparedBlock };
+        if (audioIn != nullptr)
+            std::copy (audioIn + offset, audioIn + offset + n, channels[0]);
+        else
+            std::fill (channels[0], channels[0] + n, 0.0f);
+        juce::AudioBuffer<float> buffer (channels, 2, n);
+        {
+            const juce::ScopedLock lock (processor->getCallbackLock());
+            if (processor->isSuspended())
+                buffer.clear();
+            else if (enabled == nullptr || *enabled > 0.5f)
+                processor->processBlock (buffer, noMidi);
+            else
+                processor->processBlockBypassed (buffer, noMidi);
+        }
+        if (audioOut1 != nullptr)
+            std::copy (channels[0], channels[0] + n, audioOut1 + offset);
+        if (audioOut2 != nullptr)
+            std::copy (channels[1], channels[1] + n, audioOut2 + offset);
     }
 
     void writeOutputs() noexcept
@@ -253,6 +315,8 @@ struct Instance
         for (int i = 0; i < numParameters; ++i)
             if (output[(size_t) i] && controls[(size_t) i] != nullptr)
                 *controls[(size_t) i] = parameters[(size_t) i]->convertFrom0to1 (parameters[(size_t) i]->getValue());
+        if (latency != nullptr)
+            *latency = (float) processor->getLatencySamples();
     }
 };
 
@@ -327,27 +391,43 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
         instance->applied[(size_t) i] = ranged->convertFrom0to1 (ranged->getValue());
     }
 
-    framework().connect_port (instance->frameworkHandle, frameworkPort::eventsIn, &instance->noEvents);
-    framework().connect_port (instance->frameworkHandle, frameworkPort::eventsOut, instance->eventsOut.data());
+    auto urid = [map] (const char* uri) { return map->map (map->handle, uri); };
+    auto& u = instance->urids;
+    u.sequence = urid (LV2_ATOM__Sequence);
+    u.object = urid (LV2_ATOM__Object);
+    u.blank = urid (LV2_ATOM__Blank);
+    u.patchSet = urid (LV2_PATCH__Set);
+    u.subject = urid (LV2_PATCH__subject);
+    u.property = urid (LV2_PATCH__property);
+    u.value = urid (LV2_PATCH__value);
+    u.urid = urid (LV2_ATOM__URID);
+    u.floatType = urid (LV2_ATOM__Float);
+    u.doubleType = urid (LV2_ATOM__Double);
+    u.intType = urid (LV2_ATOM__Int);
+    u.longType = urid (LV2_ATOM__Long);
+    u.boolType = urid (LV2_ATOM__Bool);
+    u.plugin = urid (JucePlugin_LV2URI);
+    for (int i = 0; i < numParameters; ++i)
+        u.parameters[(size_t) i] = urid ((juce::String (JucePlugin_LV2URI) + ":" + instance->parameters[(size_t) i]->getParameterID()).toRawUTF8());
+    instance->scratch.assign (2 * (size_t) instance->preparedBlock, 0.0f);
     return instance.release();
 }
 
 void connectPort (LV2_Handle h, uint32_t hostPort, void* data)
 {
     auto* instance = asInstance (h);
-    if (hostPort == port::eventsIn && data == nullptr)
-        data = &instance->noEvents;
     switch (hostPort)
     {
-        case port::audioIn: instance->audioIn = static_cast<float*> (data); break;
-        case port::audioOut1: instance->audioOut1 = static_cast<float*> (data); break;
-        case port::audioOut2: instance->audioOut2 = static_cast<float*> (data); break;
-        case port::eventsIn: instance->eventsIn = data; break;
+        case port::audioIn: instance->audioIn = static_cast<const float*> (data); return;
+        case port::audioOut1: instance->audioOut1 = static_cast<float*> (data); return;
+        case port::audioOut2: instance->audioOut2 = static_cast<float*> (data); return;
+        case port::eventsIn: instance->eventsIn = static_cast<const LV2_Atom_Sequence*> (data); return;
+        case port::freeWheeling: instance->freeWheeling = static_cast<const float*> (data); return;
+        case port::enabled: instance->enabled = static_cast<const float*> (data); return;
+        case port::latency: instance->latency = static_cast<float*> (data); return;
         default: break;
     }
-    if (const int p = frameworkPortFor (hostPort); p >= 0)
-        framework().connect_port (instance->frameworkHandle, (uint32_t) p, data);
-    else if (hostPort - port::firstParameter < (uint32_t) numParameters)
+    if (hostPort - port::firstParameter < (uint32_t) numParameters)
         instance->controls[hostPort - port::firstParameter] = static_cast<float*> (data);
 }
 
@@ -365,32 +445,13 @@ void run (LV2_Handle h, uint32_t frames)
 {
     auto* instance = asInstance (h);
     instance->applyControls();
-    auto runPiece = [instance] (uint32_t n) {
-        // Room for whatever the framework writes to its own event port.
-        reinterpret_cast<LV2_Atom*> (instance->eventsOut.data())->size
-            = (uint32_t) (Instance::eventCapacity - sizeof (LV2_Atom));
-        framework().run (instance->frameworkHandle, n);
-    };
+    instance->applyPatchSets();
+    instance->processor->setNonRealtime (instance->freeWheeling != nullptr && *instance->freeWheeling > 0.5f);
 
+    // A block longer than the prepared length goes through in pieces of it.
     const auto longest = (uint32_t) instance->preparedBlock;
-    if (frames <= longest)
-    {
-        runPiece (frames);
-    }
-    else
-    {
-        // A block longer than the host announced goes through in pieces of
-        // the prepared length; the events are delivered with the first.
-        for (uint32_t start = 0; start < frames; start += longest)
-        {
-            instance->connectAudio (start);
-            if (start == longest)
-                framework().connect_port (instance->frameworkHandle, frameworkPort::eventsIn, &instance->noEvents);
-            runPiece (std::min (longest, frames - start));
-        }
-        instance->connectAudio (0);
-        framework().connect_port (instance->frameworkHandle, frameworkPort::eventsIn, instance->eventsIn);
-    }
+    for (uint32_t start = 0; start < frames; start += longest)
+        instance->playPiece (start, (int) std::min (longest, frames - start));
     instance->writeOutputs();
 }
 

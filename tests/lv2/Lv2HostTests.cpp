@@ -166,9 +166,9 @@ public:
     }
 
     /** The same, keeping nothing: this touches no heap of its own. */
-    void feed (const std::vector<float>& input)
+    void feed (const std::vector<float>& input, size_t block = maxBlock)
     {
-        forEachBlock (input, [] (size_t) {});
+        forEachBlock (input, [] (size_t) {}, block);
     }
 
     /** The plug-in's own state, as it stores it for a host. */
@@ -513,9 +513,9 @@ TEST (Lv2Presets, PortValuesAndStateAgree)
     lilv_nodes_free (presets);
 }
 
-// The audio thread's work: no heap call; the one lock per block is the
-// framework client's own callback lock (uncontended unless the host prepares
-// or restores the instance at the same time).
+// The audio thread's work: no heap call, whatever the block lengths; the one
+// lock per block is the processor's callback lock (uncontended unless the
+// host prepares or restores the instance at the same time).
 TEST (Lv2Instance, RunNeitherAllocatesNorLocksMoreThanTheFramework)
 {
     BC_SKIP_UNDER_ADDRESS_SANITIZER();
@@ -540,6 +540,15 @@ TEST (Lv2Instance, RunNeitherAllocatesNorLocksMoreThanTheFramework)
     }
     EXPECT_EQ (heap, 0);
     EXPECT_EQ (locks, blocks);
+
+    // Blocks of changing lengths, and blocks longer than announced (run in
+    // pieces): nothing allocated either.
+    const auto longInput = noise (4000 * 3, 0.3f, 6);
+    bcprobe::Probe probe;
+    plugin.feed (longInput, 300);
+    plugin.feed (longInput, 512);
+    plugin.feed (longInput, 4000);
+    EXPECT_EQ (probe.heap(), 0);
 }
 
 // The orders and offers real hosts make. Whatever block-length options a
