@@ -59,6 +59,15 @@ struct RefCounted
 
     uint32 addRefImpl() { return ++refs; }
 
+    /** Hands out one more reference, as one of the object's interfaces. */
+    template <typename Interface>
+    tresult handOut (Interface* as, void** obj)
+    {
+        addRefImpl();
+        *obj = as;
+        return kResultOk;
+    }
+
     /** A new reference, unless the last one has already gone. */
     bool tryAddRef()
     {
@@ -113,11 +122,7 @@ public:
     tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
         if (sameId (wanted, FUnknown::iid) || sameId (wanted, Vst::IComponentHandler::iid))
-        {
-            addRef();
-            *obj = static_cast<Vst::IComponentHandler*> (this);
-            return kResultOk;
-        }
+            return handOut (static_cast<Vst::IComponentHandler*> (this), obj);
         const std::lock_guard<std::mutex> lock (mutex);
         *obj = nullptr;
         return host != nullptr ? host->queryInterface (wanted, obj) : kNoInterface;
@@ -195,11 +200,7 @@ public:
     tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
         if (sameId (wanted, FUnknown::iid) || sameId (wanted, IPluginBase::iid) || sameId (wanted, Vst::IEditController::iid))
-        {
-            addRef();
-            *obj = static_cast<Vst::IEditController*> (this);
-            return kResultOk;
-        }
+            return handOut (static_cast<Vst::IEditController*> (this), obj);
         return real->queryInterface (wanted, obj);
     }
 
@@ -310,17 +311,9 @@ public:
     tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
     {
         if (sameId (wanted, FUnknown::iid) || sameId (wanted, IPluginBase::iid) || sameId (wanted, Vst::IComponent::iid))
-        {
-            addRef();
-            *obj = static_cast<Vst::IComponent*> (this);
-            return kResultOk;
-        }
+            return handOut (static_cast<Vst::IComponent*> (this), obj);
         if (sameId (wanted, Vst::IAudioProcessor::iid))
-        {
-            addRef();
-            *obj = static_cast<Vst::IAudioProcessor*> (this);
-            return kResultOk;
-        }
+            return handOut (static_cast<Vst::IAudioProcessor*> (this), obj);
         return real->queryInterface (wanted, obj);
     }
 
@@ -533,11 +526,7 @@ public:
         if (sameId (wanted, FUnknown::iid) || sameId (wanted, IPluginFactory::iid)
             || (real2 != nullptr && sameId (wanted, IPluginFactory2::iid))
             || (real3 != nullptr && sameId (wanted, IPluginFactory3::iid)))
-        {
-            addRef();
-            *obj = static_cast<IPluginFactory3*> (this);
-            return kResultOk;
-        }
+            return handOut (static_cast<IPluginFactory3*> (this), obj);
         *obj = nullptr;
         return kNoInterface;
     }

@@ -14,44 +14,17 @@ Exits 77 (CTest's "skipped") when lv2file is not installed.
 import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
+import floatwav  # noqa: E402
+
 URI = "https://quorvanex.example/plugins/brindlecrest"
 BUNDLE = None
 TOOL = None
-
-
-def write_float_wav(path, samples, rate):
-    data = b"".join(struct.pack("<f", v) for v in samples)
-    fmt = struct.pack("<HHIIHH", 3, 1, rate, rate * 4, 4, 32)
-    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
-
-
-def read_float_wav(path):
-    """The first channel of a 32-bit float WAV file, and its channel count."""
-    with open(path, "rb") as f:
-        blob = f.read()
-    pos, channels, bits, encoding = 12, 1, 0, 0
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
-        body = blob[pos + 8:pos + 8 + size]
-        if tag == b"fmt ":
-            encoding, channels = struct.unpack("<HH", body[:4])
-            bits = struct.unpack("<H", body[14:16])[0]
-            if encoding == 0xFFFE:
-                encoding = struct.unpack("<H", body[24:26])[0]
-        elif tag == b"data":
-            assert encoding == 3 and bits == 32, "%s is not 32-bit float (%d, %d bits)" % (path, encoding, bits)
-            values = struct.unpack("<%df" % (len(body) // 4), body)
-            return list(values[::channels]), channels
-        pos += 8 + size + (size & 1)
-    raise AssertionError("no data chunk in " + path)
 
 
 def plucks(rate):
@@ -73,7 +46,7 @@ class Lv2file(unittest.TestCase):
 
     def run_both(self, rate, ports=(), settings=(), block=None):
         di = os.path.join(self.dir, "di-%d.wav" % rate)
-        write_float_wav(di, plucks(rate), rate)
+        floatwav.write_samples(di, plucks(rate), rate)
         hosted = os.path.join(self.dir, "lv2file.wav")
         rendered = os.path.join(self.dir, "render.wav")
         for path in (hosted, rendered):
@@ -92,9 +65,9 @@ class Lv2file(unittest.TestCase):
         for s in settings:
             render += ["--set", s]
         subprocess.run(render, check=True, capture_output=True, timeout=120)
-        ours, channels = read_float_wav(hosted)
-        theirs, _ = read_float_wav(rendered)
-        self.assertEqual(channels, 2)
+        hosted_channels = floatwav.read_channels(hosted)
+        ours, theirs = list(hosted_channels[0]), list(floatwav.read_channels(rendered)[0])
+        self.assertEqual(len(hosted_channels), 2)
         self.assertEqual(len(ours), len(theirs))
         self.assertGreater(max(abs(v) for v in theirs), 0.01)
         self.assertTrue(ours == theirs, "lv2file's output differs from the tool's at %d Hz (largest difference %g)"
