@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -30,14 +31,21 @@ using EntryFunction = Vst2::AEffect* (*) (audioMasterCallback);
 
 int hostVersionAnswer = 2400;
 /** What the host answers about its processing: 4 is an offline render. */
-int hostProcessLevel = 0;
-/** Every effect the plug-in named in a call to the host. */
-std::vector<Vst2::AEffect*> effectsSeenByHost;
+std::atomic<int> hostProcessLevel { 0 };
+/** The calls to the host that named an effect, and those that named
+    another than the one the host holds (the plug-in calls from its own
+    threads too). */
+std::atomic<Vst2::AEffect*> effectHeldByHost { nullptr };
+std::atomic<int> callsNamingAnEffect { 0 }, callsNamingAnotherEffect { 0 };
 
 BcVstPtrInt hostCallback (Vst2::AEffect* e, int opcode, int, BcVstPtrInt, void*, float)
 {
-    if (e != nullptr)
-        effectsSeenByHost.push_back (e);
+    if (e != nullptr && effectHeldByHost.load() != nullptr)
+    {
+        ++callsNamingAnEffect;
+        if (e != effectHeldByHost.load())
+            ++callsNamingAnotherEffect;
+    }
     switch (opcode)
     {
         case audioMasterVersion:
@@ -351,9 +359,10 @@ TEST (Vst2Quirks, TheHostSeesOneEffect)
     Library lib;
     ASSERT_NE (lib.handle, nullptr) << dlerror();
     hostVersionAnswer = 2400;
-    effectsSeenByHost.clear();
     Effect fx (lib);
     ASSERT_NE (fx.e, nullptr);
+    effectHeldByHost = fx.e;
+    callsNamingAnEffect = callsNamingAnotherEffect = 0;
     dispatch (fx.e, effOpen);
     fx.setRate (48000.0f);
     fx.setBlock (256);
@@ -362,8 +371,8 @@ TEST (Vst2Quirks, TheHostSeesOneEffect)
     EXPECT_FLOAT_EQ (fx.e->getParameter (fx.e, 59), 0.25f);
     fx.play (noiseBurst (1024, 1), 256);
     fx.switchOn (false);
-    EXPECT_FALSE (effectsSeenByHost.empty());
-    for (auto* seen : effectsSeenByHost)
-        EXPECT_EQ (seen, fx.e);
+    EXPECT_GT (callsNamingAnEffect.load(), 0);
+    EXPECT_EQ (callsNamingAnotherEffect.load(), 0);
     EXPECT_EQ (fx.e->initialDelay, 0);
+    effectHeldByHost = nullptr;
 }
