@@ -92,7 +92,9 @@ JobResult renderJob (const RenderOptions& options, const Job& job, const std::fu
         applySetting (*processor, s);
     for (const auto& s : job.extra)
         applySetting (*processor, s);
-    processor->setValveOversampling (options.oversample);
+    // The factor a state carries stands unless --oversample gives one.
+    if (options.oversample.has_value())
+        processor->setValveOversampling (*options.oversample);
     processor->setRateAndBufferSizeDetails (rate, options.block);
     processor->prepareToPlay (rate, options.block);
     // Oversampled valve stages delay the output: that many more samples are

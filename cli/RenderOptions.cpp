@@ -98,8 +98,10 @@ RenderOptions parseOptions (const juce::StringArray& args)
         else if (a == "--oversample")
         {
             const auto v = needValue (i);
-            if (! presets::parseOversamplingFactor (v, o.oversample))
+            int factor = 1;
+            if (! presets::parseOversamplingFactor (v, factor))
                 throw RenderError { "--oversample " + v + " must be 1, 2, 4, 8 or 16" };
+            o.oversample = factor;
         }
         else if (a == "-q" || a == "--quiet")
             o.quiet = true;

@@ -36,7 +36,9 @@ struct RenderOptions
     int jobs = std::max (1, (int) std::thread::hardware_concurrency());
     int shard = 0, shards = 1; ///< --shard I/N: render the I-th (0-based here) of N shares.
     bool mix = false, asFloat = false, quiet = false;
-    int oversample = 1; ///< The valve stages' oversampling factor: 1, 2, 4, 8 or 16.
+    /** The valve stages' oversampling factor (1, 2, 4, 8 or 16); when not
+        given, the state's (--state) or 1. */
+    std::optional<int> oversample;
 };
 
 /** Without --tail, the render goes on after the input until the output has

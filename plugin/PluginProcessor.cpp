@@ -216,6 +216,11 @@ void BrindlecrestAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     for (auto* param : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
             xml.setAttribute (withId->paramID, (double) param->getValue());
+    // Off, the default, writes nothing: such a state is the one every build
+    // before the setting wrote, and an older build reads the attribute as
+    // no parameter of its own.
+    if (const int factor = getValveOversampling(); factor != 1)
+        xml.setAttribute (valveOversamplingAttribute, factor);
 
     copyXmlToBinary (xml, destData);
 }
@@ -271,6 +276,15 @@ bool BrindlecrestAudioProcessor::restoreState (const juce::XmlElement& xml)
         const double v = juce::jlimit (0.0, 1.0, *number);
 
         SavedState::restoreNormalised (*param, (float) v);
+    }
+
+    // The valve oversampling, when the state gives a factor it knows.
+    if (xml.hasAttribute (valveOversamplingAttribute))
+    {
+        const auto factor = SavedState::readNumber (xml.getStringAttribute (valveOversamplingAttribute));
+        if (factor.has_value() && *factor == std::floor (*factor) && *factor >= 1.0 && *factor <= 16.0
+            && isValveOversamplingFactor ((int) *factor))
+            setValveOversampling ((int) *factor);
     }
     return true;
 }

@@ -88,16 +88,31 @@ public:
         conversion around it and the curve applied with antiderivative
         anti-aliasing, so that what the curves add above half the base rate
         is filtered away instead of folding back. The linear filters stay
-        at the base rate. Not a parameter and not saved: a rendering quality
-        for offline work and the Standalone, taking effect at the next
-        prepareToPlay. With a factor above 1 the output is delayed by
-        getLatencySamples() (the conversions' delay, twice). */
+        at the base rate. Not a parameter: a rendering quality, kept in the
+        saved state (valveOversamplingAttribute) when it is above 1.
+
+        Any thread but the audio thread, at any time. Before preparation it
+        takes effect with prepareToPlay. Once prepared, the conversions for
+        the new factor are built on the background thread (offline: while
+        the next block waits) and switched in, the output faded out before
+        and the input faded in after (valveFadeSeconds each); the
+        audio thread neither allocates nor waits for it. With a factor above
+        1 the output is delayed by getLatencySamples() (the conversions'
+        delay, twice), which is announced to the host once the new
+        conversions play. The chain starts afresh at the switch (echoes and
+        reverb tails end there). */
     void setValveOversampling (int factor);
     static constexpr bool isValveOversamplingFactor (int factor) noexcept
     {
         return factor == 1 || factor == 2 || factor == 4 || factor == 8 || factor == 16;
     }
-    int getValveOversampling() const noexcept { return valveOversampling; }
+    /** The factor asked for last. */
+    int getValveOversampling() const noexcept { return valveOversampling.load(); }
+    /** The factor the audio thread plays now. */
+    int getPlayingValveOversampling() const noexcept { return valveSlots[activeValveSlot.load()].factor; }
+    /** The settings element's attribute that carries a factor above 1. */
+    static constexpr const char* valveOversamplingAttribute = "valveOversampling";
+    static constexpr double valveFadeSeconds = 0.01;
 
     /** Decimates the impulse response that reverbType2 selects for the base
         rate `rate` by the factor hqReverb selects, and sets up the active
@@ -160,7 +175,9 @@ public:
     /** Restores the parameters from a decoded state: each parameter named in
         it takes its saved value (limited to its range; a value that is not a
         finite number is skipped), the rest keep theirs. False, with nothing
-        changed, when the element is not a Brindlecrest state. */
+        changed, when the element is not a Brindlecrest state. A valid
+        valveOversampling attribute sets the valve oversampling; without one
+        the setting stays as it is. */
     bool restoreState (const juce::XmlElement& state);
 
     //==============================================================================
@@ -214,6 +231,20 @@ public:
     float inputPeak = 0.0f, outputPeak = 0.0f;
     int meterCount = 0, meterWindow = 0;
 
+    /** The three valve stages' conversions for one oversampling factor. */
+    struct ValveConversions
+    {
+        int factor = 1;
+        int latency = 0; ///< At the host rate.
+        std::unique_ptr<juce::dsp::Oversampling<float>> body, detail, power;
+        ValveAntialias bodyAntialias, detailAntialias, powerAntialias;
+    };
+    /** The conversions the audio thread plays, and a second set built aside
+        for a change of factor. */
+    ValveConversions valveSlots[2];
+    std::atomic<int> activeValveSlot { 0 };
+    std::atomic<int> valveSwitches { 0 }; ///< Conversions switched in by the audio thread.
+
     /** The convolver the audio thread plays. */
     FFTFilt& reverbConvolver() noexcept { return reverbSlots[activeReverbSlot.load()].convolver; }
 
@@ -264,7 +295,15 @@ private:
         conversions and the anti-aliased curve. */
     static void applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler, ValveAntialias& antialias,
                             float* x, int n) noexcept;
-    void prepareValveOversampling();
+    /** Builds the conversions for `factor` at the prepared rates. */
+    void buildValveConversions (ValveConversions& slot, int factor);
+    void serviceValves (bool offlineRequest);
+    /** Audio thread, at the host rate, in place: the output's fade before a
+        switch to built conversions (and the switch itself), and the input's
+        fade after it. */
+    void fadeOutForValveSwitch (float* x, int n) noexcept;
+    void fadeInAfterValveSwitch (float* x, int n) noexcept;
+    void switchToBuiltValves() noexcept;
     /** The chain at the base rate, in place; with dcAfter the block then
         passes through that DC blocker too. */
     void runBaseRateChain (Frame& frame, DcBlocker* dcAfter = nullptr);
@@ -322,9 +361,15 @@ private:
 
     std::unique_ptr<BackgroundWorker> worker;
 
-    int valveOversampling = 1;
-    std::unique_ptr<juce::dsp::Oversampling<float>> bodyOversampler, detailOversampler, powerOversampler;
-    ValveAntialias bodyAntialias, detailAntialias, powerAntialias;
+    // A change of valve oversampling: built aside, then switched in by the
+    // audio thread between a fade out and a fade in.
+    std::atomic<int> valveBuildState { buildIdle };
+    enum class ValveFade { none, out, in };
+    ValveFade valveFade = ValveFade::none; ///< Audio thread only, as are the two below.
+    int valveFadeLength = 1;
+    int valveFadePosition = 0;
+
+    std::atomic<int> valveOversampling { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindlecrestAudioProcessor)
 };

@@ -313,6 +313,7 @@ void BrindlecrestAudioProcessor::serviceBuilds (bool offlineRequest)
 {
     servicePedals (offlineRequest);
     serviceReverb (offlineRequest);
+    serviceValves (offlineRequest);
 }
 
 void BrindlecrestAudioProcessor::buildOffline()
@@ -381,7 +382,9 @@ void BrindlecrestAudioProcessor::applyPendingChanges()
         {
             if (buildState.load() == buildReady)
                 switchToBuiltReverb();
-            if (reverbConfig() == activeReverbConfig.load() && ! pedalsWantState())
+            const bool valvesWanted = valveOversampling.load() != getPlayingValveOversampling()
+                                      && valveBuildState.load() == buildIdle && valveFade == ValveFade::none;
+            if (reverbConfig() == activeReverbConfig.load() && ! pedalsWantState() && ! valvesWanted)
                 break;
             buildOffline();
         }
@@ -389,6 +392,21 @@ void BrindlecrestAudioProcessor::applyPendingChanges()
     else if (buildState.load() == buildReady)
     {
         switchToBuiltReverb();
+    }
+
+    // Built valve conversions: the output fades out, then they play (at a
+    // rate the chain does not run at, nothing plays through them).
+    if (valveBuildState.load() == buildReady && valveFade == ValveFade::none)
+    {
+        if (rateFactor == 0)
+        {
+            switchToBuiltValves();
+        }
+        else
+        {
+            valveFade = ValveFade::out;
+            valveFadePosition = 0;
+        }
     }
 }
 
@@ -440,11 +458,21 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
     detailMid.setTables (r44 ? tables::MidDetail_44100_sos : tables::MidDetail_48000_sos,
                          r44 ? tables::MidDetail_44100_gain : tables::MidDetail_48000_gain, 25);
 
-    // Valve stages, and their conversions when they run oversampled.
+    // Valve stages, and their conversions when they run oversampled: the
+    // factor asked for plays from the first block, and nothing is left
+    // built aside.
     bodyValve.table = tables::tube_vm2;
     detailValve.table = tables::tube_vm2;
     powerValve.table = tables::tube_el34;
-    prepareValveOversampling();
+    {
+        auto& playing = valveSlots[activeValveSlot.load()];
+        buildValveConversions (playing, valveOversampling.load());
+        buildValveConversions (valveSlots[1 - activeValveSlot.load()], 1);
+        valveBuildState.store (buildIdle);
+        valveFade = ValveFade::none;
+        valveFadeLength = std::max (1, (int) std::lround (valveFadeSeconds * sampleRate));
+        setLatencySamples (playing.latency);
+    }
 
     // Loudspeaker: the family of this rate is recorded whatever the cabinet,
     // so that a later change of cabinet always finds it.
@@ -487,16 +515,19 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
 
 void BrindlecrestAudioProcessor::setValveOversampling (int factor)
 {
-    valveOversampling = isValveOversamplingFactor (factor) ? factor : 1;
+    valveOversampling.store (isValveOversamplingFactor (factor) ? factor : 1);
+    if (worker != nullptr && prepared.load())
+        worker->notify();
 }
 
-void BrindlecrestAudioProcessor::prepareValveOversampling()
+void BrindlecrestAudioProcessor::buildValveConversions (ValveConversions& slot, int factor)
 {
-    bodyOversampler.reset();
-    detailOversampler.reset();
-    powerOversampler.reset();
-    int latency = 0;
-    if (valveOversampling > 1 && rateFactor != 0)
+    slot.body.reset();
+    slot.detail.reset();
+    slot.power.reset();
+    slot.factor = factor;
+    slot.latency = 0;
+    if (factor > 1 && rateFactor != 0)
     {
         // Half-band equiripple FIR stages, each rejecting 110 dB, with a
         // whole-sample delay so that it can be compensated exactly: chosen
@@ -507,7 +538,7 @@ void BrindlecrestAudioProcessor::prepareValveOversampling()
         // its neighbour does not already remove (a stage at 4 times the rate
         // folds what lies above 68 kHz, at 8 times above 172 kHz). Wider
         // bands mean fewer taps where the rate is highest.
-        const auto stages = (size_t) juce::roundToInt (std::log2 ((double) valveOversampling));
+        const auto stages = (size_t) juce::roundToInt (std::log2 ((double) factor));
         auto make = [&] {
             constexpr float transitionWidth[] = { 0.06f, 0.2f, 0.35f, 0.4f };
             constexpr float stopbandDb = -110.0f;
@@ -519,15 +550,101 @@ void BrindlecrestAudioProcessor::prepareValveOversampling()
             o->initProcessing ((size_t) maxBlockSize);
             return o;
         };
-        bodyOversampler = make();
-        detailOversampler = make();
-        powerOversampler = make();
-        bodyAntialias.prepare (bodyValve.table);
-        detailAntialias.prepare (detailValve.table);
-        powerAntialias.prepare (powerValve.table);
-        latency = 2 * juce::roundToInt (bodyOversampler->getLatencyInSamples()) * rateFactor;
+        slot.body = make();
+        slot.detail = make();
+        slot.power = make();
+        slot.bodyAntialias.prepare (bodyValve.table);
+        slot.detailAntialias.prepare (detailValve.table);
+        slot.powerAntialias.prepare (powerValve.table);
+        slot.latency = 2 * juce::roundToInt (slot.body->getLatencyInSamples()) * rateFactor;
     }
-    setLatencySamples (latency);
+}
+
+void BrindlecrestAudioProcessor::serviceValves (bool offlineRequest)
+{
+    // A change of factor: the conversions are built into the slot the audio
+    // thread does not play, which switches to them at a block boundary.
+    // Offline, only a request of the audio thread starts a build (it waits
+    // for it), so that a render does not depend on timing.
+    if (! prepared || valveBuildState.load() != buildIdle)
+        return;
+    const juce::ScopedLock sl (buildLock);
+    if (valveBuildState.load() != buildIdle)
+        return;
+    const auto& playing = valveSlots[activeValveSlot.load()];
+    auto& spare = valveSlots[1 - activeValveSlot.load()];
+    const int wanted = valveOversampling.load();
+    if ((offlineRequest || ! isNonRealtime()) && wanted != playing.factor)
+    {
+        valveBuildState.store (buildRunning);
+        buildValveConversions (spare, wanted);
+        valveBuildState.store (buildReady);
+        return;
+    }
+    // After a switch: the conversions switched away from go, and the host
+    // hears of the new delay.
+    if (spare.body != nullptr || spare.factor != 1)
+        buildValveConversions (spare, 1);
+    if (getLatencySamples() != playing.latency)
+        setLatencySamples (playing.latency);
+}
+
+void BrindlecrestAudioProcessor::switchToBuiltValves() noexcept
+{
+    // Audio thread, with the output faded out: the built slot plays from a
+    // fresh state. The builder sees the new slot before it sees itself free.
+    const int next = 1 - activeValveSlot.load();
+    auto& v = valveSlots[next];
+    for (auto* o : { v.body.get(), v.detail.get(), v.power.get() })
+        if (o != nullptr)
+            o->reset();
+    for (auto* a : { &v.bodyAntialias, &v.detailAntialias, &v.powerAntialias })
+        a->reset();
+    activeValveSlot.store (next);
+    valveSwitches.fetch_add (1);
+    valveBuildState.store (buildIdle);
+}
+
+void BrindlecrestAudioProcessor::fadeOutForValveSwitch (float* x, int n) noexcept
+{
+    // The output fades out over valveFadeLength samples; at silence the new
+    // conversions come in with the whole chain started afresh, as a new
+    // instance starts, and the input fades in (fadeInAfterValveSwitch). A
+    // chain that carried on would meet the new conversions' delay as a gap
+    // and ring; one that starts from silence with its input rising has
+    // nothing to ring with.
+    if (valveFade != ValveFade::out)
+        return;
+    const float length = (float) valveFadeLength;
+    for (int i = 0; i < n; ++i)
+    {
+        if (valveFadePosition >= valveFadeLength)
+        {
+            switchToBuiltValves();
+            resetSignalState();
+            valveFade = ValveFade::in;
+            valveFadePosition = 0;
+            std::fill (x + i, x + n, 0.0f);
+            return;
+        }
+        x[i] *= 1.0f - (float) valveFadePosition++ / length;
+    }
+}
+
+void BrindlecrestAudioProcessor::fadeInAfterValveSwitch (float* x, int n) noexcept
+{
+    if (valveFade != ValveFade::in)
+        return;
+    const float length = (float) valveFadeLength;
+    for (int i = 0; i < n; ++i)
+    {
+        if (valveFadePosition >= valveFadeLength)
+        {
+            valveFade = ValveFade::none;
+            return;
+        }
+        x[i] *= (float) valveFadePosition++ / length;
+    }
 }
 
 void BrindlecrestAudioProcessor::applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler,
@@ -587,10 +704,11 @@ void BrindlecrestAudioProcessor::resetSignalState()
     for (auto& pedal : pedals)
         if (pedal.hasState.load())
             pedal.dsp.reset();
-    for (auto* o : { bodyOversampler.get(), detailOversampler.get(), powerOversampler.get() })
+    auto& valves = valveSlots[activeValveSlot.load()];
+    for (auto* o : { valves.body.get(), valves.detail.get(), valves.power.get() })
         if (o != nullptr)
             o->reset();
-    for (auto* a : { &bodyAntialias, &detailAntialias, &powerAntialias })
+    for (auto* a : { &valves.bodyAntialias, &valves.detailAntialias, &valves.powerAntialias })
         a->reset();
 }
 
@@ -682,8 +800,9 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame, DcBlocker* dcAf
     const float preScale = clean ? 8.0f : 80.0f;
     scale (body, n, safeValue ((clean ? preGainBody1 : preGainBody2)->get(), 0.5f) * preScale);
     scale (detailBuffer, n, safeValue ((clean ? preGainDetail1 : preGainDetail2)->get(), 0.5f) * preScale);
-    applyValve (bodyValve, bodyOversampler.get(), bodyAntialias, body, n);
-    applyValve (detailValve, detailOversampler.get(), detailAntialias, detailBuffer, n);
+    auto& valves = valveSlots[activeValveSlot.load()];
+    applyValve (bodyValve, valves.body.get(), valves.bodyAntialias, body, n);
+    applyValve (detailValve, valves.detail.get(), valves.detailAntialias, detailBuffer, n);
     for (int i = 0; i < n; ++i)
         body[i] = detailBuffer[i] + body[i];
 
@@ -710,7 +829,7 @@ void BrindlecrestAudioProcessor::runBaseRateChain (Frame& frame, DcBlocker* dcAf
     }
 
     // Power valve, then the reverb in parallel.
-    applyValve (powerValve, powerOversampler.get(), powerAntialias, body, n);
+    applyValve (powerValve, valves.power.get(), valves.powerAntialias, body, n);
     addReverb (frame);
 
     // Pedals in the effects loop.
@@ -742,6 +861,7 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
     // A non-finite input sample would poison every filter state; it is
     // replaced by silence before anything reads it.
     inputPeak = std::max (inputPeak, blockPeakOf (channel0, length, true, nullptr));
+    fadeInAfterValveSwitch (channel0, length);
 
     // The input high-pass runs inside the decimator's pass when there is one.
     Frame frame { channel0, length, static_cast<int> (getSampleRate()) };
@@ -769,6 +889,8 @@ void BrindlecrestAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer,
         hostUp2.Apply (&frame, length, &outputDcBlocker);
     else if (rateFactor == 4)
         hostUp4.Apply (&frame, length, &outputDcBlocker);
+
+    fadeOutForValveSwitch (frame.data, frame.length);
 
     // Whatever went wrong inside (a non-finite value from a host's parameter,
     // say), the chain starts again from silence rather than staying broken.

@@ -110,6 +110,22 @@ class Oversample(unittest.TestCase):
         for tone, folded in table("--set", "chanelDrive=clean", "--oversample", "8").items():
             self.assertLess(folded, -48.0, "clean, %d Hz" % tone)
 
+    def test_a_state_carries_the_factor_and_the_option_overrides_it(self):
+        write_sine(self.p("in.wav"), 2999, -12, 0.5)
+        with open(self.p("eight.xml"), "w") as f:
+            f.write('<BRINDLECRESTSETTINGS valveOversampling="8"/>\n')
+
+        def render(name, *extra):
+            r = run("render", self.p("in.wav"), "-o", self.p(name), "--float", "--tail", "0.1", "-q", *extra)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(self.p(name), "rb") as f:
+                return f.read()
+
+        plain, eight = render("plain.wav"), render("eight.wav", "--oversample", "8")
+        self.assertNotEqual(plain, eight)
+        self.assertEqual(render("state.wav", "--state", self.p("eight.xml")), eight)
+        self.assertEqual(render("override.wav", "--state", self.p("eight.xml"), "--oversample", "1"), plain)
+
     def test_refuses_other_factors(self):
         for bad in ("3", "0", "32", "x"):
             with self.subTest(bad):

@@ -7,6 +7,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -125,5 +128,30 @@ inline std::vector<ExpectedPreset> expectedPresets()
             result.push_back (e);
         }
     return result;
+}
+} // namespace bchost
+
+namespace bchost
+{
+/** The state bytes with valveOversampling="factor" added to the settings
+    element of the state block inside them (whatever surrounds it); the
+    block's length field grows with it. False when there is no block. */
+inline bool addValveOversampling (std::vector<char>& bytes, int factor)
+{
+    const std::string magic = "VC2!", tag = "<BRINDLECRESTSETTINGS",
+                      attribute = " valveOversampling=\"" + std::to_string (factor) + "\"";
+    const auto envelope = std::search (bytes.begin(), bytes.end(), magic.begin(), magic.end());
+    if (envelope == bytes.end() || bytes.end() - envelope < 8)
+        return false;
+    const auto element = std::search (envelope, bytes.end(), tag.begin(), tag.end());
+    if (element == bytes.end())
+        return false;
+    const auto offset = element - bytes.begin() + (long) tag.size();
+    uint32_t length = 0;
+    std::memcpy (&length, &*(envelope + 4), 4);
+    length += (uint32_t) attribute.size();
+    std::memcpy (&*(envelope + 4), &length, 4);
+    bytes.insert (bytes.begin() + offset, attribute.begin(), attribute.end());
+    return true;
 }
 } // namespace bchost

@@ -376,3 +376,39 @@ TEST (Vst2Quirks, TheHostSeesOneEffect)
     EXPECT_EQ (fx.e->initialDelay, 0);
     effectHeldByHost = nullptr;
 }
+
+// A chunk that carries valve oversampling, given before switching on (as a
+// host reopening a session does): the effect reports the conversions' delay
+// as its initial delay once on; without it the delay is 0.
+TEST (Vst2Quirks, ValveOversamplingFromAChunkIsTheInitialDelay)
+{
+    Library lib;
+    ASSERT_NE (lib.handle, nullptr) << dlerror();
+    hostVersionAnswer = 2400;
+    std::vector<char> bytes;
+    {
+        Effect fx (lib);
+        ASSERT_NE (fx.e, nullptr);
+        dispatch (fx.e, effOpen);
+        void* chunk = nullptr;
+        const auto size = dispatch (fx.e, effGetChunk, 0, 0, &chunk);
+        ASSERT_GT (size, 0);
+        bytes.assign (static_cast<char*> (chunk), static_cast<char*> (chunk) + size);
+        fx.setRate (48000.0f);
+        fx.setBlock (512);
+        fx.switchOn (true);
+        EXPECT_EQ (fx.e->initialDelay, 0);
+    }
+    ASSERT_TRUE (bchost::addValveOversampling (bytes, 8));
+
+    Effect fx (lib);
+    dispatch (fx.e, effOpen);
+    dispatch (fx.e, effSetChunk, 0, (BcVstPtrInt) bytes.size(), bytes.data());
+    fx.setRate (48000.0f);
+    fx.setBlock (512);
+    fx.switchOn (true);
+    EXPECT_GT (fx.e->initialDelay, 0);
+    void* chunk = nullptr;
+    const auto size = dispatch (fx.e, effGetChunk, 0, 0, &chunk);
+    EXPECT_NE (std::string (static_cast<char*> (chunk), (size_t) size).find ("valveOversampling=\"8\""), std::string::npos);
+}

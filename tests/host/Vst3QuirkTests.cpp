@@ -9,6 +9,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include "HostFixture.h"
+#include "Vst3StateStream.h"
+
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
@@ -236,4 +239,40 @@ TEST (Vst3Quirks, EveryOrderPlaysTheReference)
         ASSERT_NE (fx.component, nullptr);
         EXPECT_EQ (c.run (fx), c.silent ? std::vector<float> (input.size(), 0.0f) : at48);
     }
+}
+
+// A state that carries valve oversampling, given before activation (as a
+// host reopening a session does): the component reports the conversions'
+// delay as its latency once active, and its own state carries the setting
+// on. Without the setting the latency is 0.
+TEST (Vst3Quirks, ValveOversamplingFromAStateIsReportedAsLatency)
+{
+    Module module;
+    ASSERT_NE (module.factory, nullptr) << dlerror();
+
+    bchost::StateStream plain;
+    {
+        Effect fx (module);
+        ASSERT_NE (fx.component, nullptr);
+        ASSERT_EQ (fx.component->getState (&plain), kResultOk);
+        fx.setUp (48000.0, 512);
+        fx.activate();
+        EXPECT_EQ (fx.processor->getLatencySamples(), 0u);
+    }
+
+    // The same state with the attribute on the settings element.
+    auto bytes = plain.bytes;
+    ASSERT_TRUE (bchost::addValveOversampling (bytes, 8));
+
+    bchost::StateStream eight;
+    eight.bytes = bytes;
+    Effect fx (module);
+    ASSERT_EQ (fx.component->setState (&eight), kResultOk);
+    fx.setUp (48000.0, 512);
+    fx.activate();
+    EXPECT_GT (fx.processor->getLatencySamples(), 0u);
+    bchost::StateStream saved;
+    ASSERT_EQ (fx.component->getState (&saved), kResultOk);
+    const std::string text (saved.bytes.begin(), saved.bytes.end());
+    EXPECT_NE (text.find ("valveOversampling=\"8\""), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
+#include "Vst3StateStream.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
@@ -22,64 +23,6 @@ namespace
 {
 using namespace Steinberg;
 
-/** A state in memory, as hosts pass states around. */
-class StateStream final : public IBStream
-{
-public:
-    std::vector<char> bytes;
-    int64 position = 0;
-
-    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (wanted, FUnknown::iid) || FUnknownPrivate::iidEqual (wanted, IBStream::iid))
-        {
-            *obj = static_cast<IBStream*> (this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API read (void* buffer, int32 n, int32* done) override
-    {
-        const auto count = std::max<int64> (0, std::min<int64> (n, (int64) bytes.size() - position));
-        std::memcpy (buffer, bytes.data() + position, (size_t) count);
-        position += count;
-        if (done != nullptr)
-            *done = (int32) count;
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API write (void* buffer, int32 n, int32* done) override
-    {
-        if ((int64) bytes.size() < position + n)
-            bytes.resize ((size_t) (position + n));
-        std::memcpy (bytes.data() + position, buffer, (size_t) n);
-        position += n;
-        if (done != nullptr)
-            *done = n;
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        position = mode == kIBSeekSet ? pos : mode == kIBSeekCur ? position + pos : (int64) bytes.size() + pos;
-        position = std::max<int64> (0, position);
-        if (result != nullptr)
-            *result = position;
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        *pos = position;
-        return kResultOk;
-    }
-
-    virtual ~StateStream() = default;
-};
 
 /** The host's handler: records the restarts asked for, and whether any came
     while the host was inside a call to the controller. */
@@ -175,7 +118,7 @@ TEST (Vst3Module, StateRestoreNeverCallsBackIntoTheHost)
 
     // A preset, loaded as a host loads one: the component's state, then the
     // same bytes to the controller.
-    StateStream state;
+    bchost::StateStream state;
     ASSERT_EQ (component->getState (&state), kResultOk);
     state.seek (0, IBStream::kIBSeekSet, nullptr);
     ASSERT_EQ (component->setState (&state), kResultOk);

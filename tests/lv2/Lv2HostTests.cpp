@@ -24,9 +24,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -642,4 +644,39 @@ TEST (Lv2Bundle, RequiresOnlyTheUriMap)
     EXPECT_TRUE (lilv_nodes_contains (optional, host.node (LV2_OPTIONS__options)));
     EXPECT_TRUE (lilv_nodes_contains (optional, host.node (LV2_BUF_SIZE__boundedBlockLength)));
     lilv_nodes_free (optional);
+}
+
+// A state that carries valve oversampling switches a running instance to it:
+// the latency port reports the conversions' delay once they play (0 before),
+// and the instance's own state carries the setting on.
+TEST (Lv2Instance, ValveOversamplingFromAStateReportsItsLatency)
+{
+    Host host;
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    const auto input = noise (512, 0.2f, 8);
+    plugin.play (input);
+    EXPECT_EQ (plugin.control ("latency"), 0.0f);
+
+    auto source = std::make_unique<BrindlecrestAudioProcessor>();
+    source->setValveOversampling (8);
+    juce::MemoryBlock eight;
+    source->getStateInformation (eight);
+    source->setRateAndBufferSizeDetails (48000, 512);
+    source->prepareToPlay (48000, 512);
+    const auto expected = (float) source->getLatencySamples();
+    ASSERT_GT (expected, 0.0f);
+
+    plugin.restore (eight);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (plugin.control ("latency") == 0.0f && std::chrono::steady_clock::now() < deadline)
+    {
+        plugin.play (input);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    EXPECT_EQ (plugin.control ("latency"), expected);
+    const auto saved = BrindlecrestAudioProcessor::parseStateBlock (plugin.savedState().getData(), (int) plugin.savedState().getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("valveOversampling"), "8");
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -200,4 +202,105 @@ TEST (Reactions, PreparingAgainWhileABuildIsPendingIsSafe)
     // Destroyed right after a request, with a build possibly in flight.
     setParam (*p, "reverbType2", 1);
     p.reset();
+}
+
+// Valve oversampling chosen while playing: the old conversions play until
+// the new ones are built; the output fades out, the chain starts afresh and
+// its input fades in (no step anywhere larger than the tone's own), the
+// delay the host hears about follows, and the conversions switched away from
+// let go of their memory.
+TEST (Reactions, ValveOversamplingSwitchesAtSilenceAndAnnouncesItsDelay)
+{
+    auto p = makePrepared (48000, 512, true);
+    EXPECT_EQ (p->getLatencySamples(), 0);
+    std::vector<float> tone (512 * 200);
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = 0.05f * std::sin (0.02f * (float) n);
+    const auto steady = runBlocks (*p, std::vector<float> (tone.begin(), tone.begin() + 512 * 20), { 512 });
+    float steadyStep = 0.0f, steadyPeak = 0.0f;
+    for (size_t n = 512 * 10; n < steady.size(); ++n)
+    {
+        steadyStep = std::max (steadyStep, std::abs (steady[n] - steady[n - 1]));
+        steadyPeak = std::max (steadyPeak, std::abs (steady[n]));
+    }
+    ASSERT_GT (steadyPeak, 0.01f);
+
+    p->setValveOversampling (8);
+    EXPECT_EQ (p->getValveOversampling(), 8);
+    EXPECT_EQ (p->getPlayingValveOversampling(), 1);
+
+    std::vector<float> out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    size_t at = 512 * 20;
+    while (p->getLatencySamples() == 0 && std::chrono::steady_clock::now() < deadline && at + 512 <= tone.size())
+    {
+        const auto y = runBlocks (*p, std::vector<float> (tone.begin() + (long) at, tone.begin() + (long) at + 512), { 512 });
+        out.insert (out.end(), y.begin(), y.end());
+        at += 512;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    EXPECT_EQ (p->getPlayingValveOversampling(), 8);
+    EXPECT_EQ (p->valveSwitches.load(), 1);
+    EXPECT_GT (p->getLatencySamples(), 0);
+    EXPECT_EQ (p->getLatencySamples(), p->valveSlots[p->activeValveSlot.load()].latency);
+    const auto& old = p->valveSlots[1 - p->activeValveSlot.load()];
+    EXPECT_EQ (old.body, nullptr);
+
+    // The fade: near silence around the switch, and no step larger than the
+    // steady tone's own.
+    float quietest = 1.0f, largestStep = 0.0f;
+    for (size_t n = 1; n < out.size(); ++n)
+    {
+        quietest = std::min (quietest, std::abs (out[n]));
+        largestStep = std::max (largestStep, std::abs (out[n] - out[n - 1]));
+    }
+    EXPECT_LT (quietest, 1e-4f);
+    EXPECT_LE (largestStep, steadyStep * 1.5f);
+}
+
+// The setting travels in the saved state only when it is on: one attribute
+// on the settings element, read back by a new instance; a state without it,
+// or with a factor that is not one, leaves the setting as it is.
+TEST (Reactions, ValveOversamplingTravelsInTheState)
+{
+    auto source = makeProcessor();
+    juce::MemoryBlock off;
+    source->getStateInformation (off);
+    const auto offXml = BrindlecrestAudioProcessor::parseStateBlock (off.getData(), (int) off.getSize());
+    ASSERT_NE (offXml, nullptr);
+    EXPECT_FALSE (offXml->hasAttribute ("valveOversampling"));
+
+    source->setValveOversampling (8);
+    juce::MemoryBlock on;
+    source->getStateInformation (on);
+    const auto onXml = BrindlecrestAudioProcessor::parseStateBlock (on.getData(), (int) on.getSize());
+    ASSERT_NE (onXml, nullptr);
+    EXPECT_EQ (onXml->getStringAttribute ("valveOversampling"), "8");
+    onXml->removeAttribute ("valveOversampling");
+    EXPECT_TRUE (onXml->isEquivalentTo (offXml.get(), false));
+
+    auto copy = makeProcessor();
+    copy->setStateInformation (on.getData(), (int) on.getSize());
+    EXPECT_EQ (copy->getValveOversampling(), 8);
+    copy->setStateInformation (off.getData(), (int) off.getSize());
+    EXPECT_EQ (copy->getValveOversampling(), 8);
+
+    for (const char* bad : { "3", "8.5", "32", "-8", "eight", "" })
+    {
+        auto xml = *offXml;
+        xml.setAttribute ("valveOversampling", bad);
+        auto target = makeProcessor();
+        target->setValveOversampling (2);
+        EXPECT_TRUE (target->restoreState (xml)) << bad;
+        EXPECT_EQ (target->getValveOversampling(), 2) << bad;
+    }
+
+    // Prepared from such a state, the instance plays the factor at once and
+    // reports its delay.
+    auto prepared = makeProcessor();
+    prepared->setStateInformation (on.getData(), (int) on.getSize());
+    prepared->setRateAndBufferSizeDetails (48000, 512);
+    prepared->prepareToPlay (48000, 512);
+    EXPECT_EQ (prepared->getPlayingValveOversampling(), 8);
+    EXPECT_GT (prepared->getLatencySamples(), 0);
 }

@@ -159,3 +159,38 @@ TEST (RealtimeSafety, OfflineReverbChangesAllocateNothingOnTheAudioThread)
         EXPECT_EQ (p->playingReverbConfig(), (i % 2) | ((i / 2) % 2) * 2) << "block " << i;
     }
 }
+
+// Valve oversampling switched back and forth while playing, the conversions
+// built by the background thread: the audio thread switches them in at block
+// boundaries without a heap call or a lock, at a base rate and at twice one.
+TEST (RealtimeSafety, ValveOversamplingSwitchesNeitherAllocateNorLock)
+{
+    BC_SKIP_UNDER_ADDRESS_SANITIZER();
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto p = makePrepared (rate, 512, true);
+        Block block (512);
+        long heap = 0, locks = 0;
+        int switches = 0;
+        const int factors[] = { 8, 1, 2, 4 };
+        for (int i = 0; i < 400; ++i)
+        {
+            if (i % 60 == 5)
+                p->setValveOversampling (factors[(i / 60) % 4]);
+            fill (block, 512, (uint32_t) i);
+            const int before = p->valveSwitches.load();
+            {
+                Probe probe;
+                p->processBlock (block.buffer, block.midi);
+                heap += probe.heap();
+                locks += probe.locks();
+            }
+            switches += p->valveSwitches.load() - before;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1)); // time for the builder
+        }
+        EXPECT_GE (switches, 4);
+        EXPECT_EQ (heap, 0);
+        EXPECT_EQ (locks, 0);
+    }
+}
