@@ -316,7 +316,7 @@ struct Instance
             if (output[(size_t) i] && controls[(size_t) i] != nullptr)
                 *controls[(size_t) i] = parameters[(size_t) i]->convertFrom0to1 (parameters[(size_t) i]->getValue());
         if (latency != nullptr)
-            *latency = (float) processor->getLatencySamples();
+            *latency = (float) processor->getPlayingValveLatency();
     }
 };
 

@@ -108,8 +108,10 @@ public:
     }
     /** The factor asked for last. */
     int getValveOversampling() const noexcept { return valveOversampling.load(); }
-    /** The factor the audio thread plays now. */
-    int getPlayingValveOversampling() const noexcept { return valveSlots[activeValveSlot.load()].factor; }
+    /** The factor the audio thread plays now, and its delay at the host
+        rate (what the host is told, on the message thread, soon after). */
+    int getPlayingValveOversampling() const noexcept { return playingValveFactor.load(); }
+    int getPlayingValveLatency() const noexcept { return playingValveLatency.load(); }
     /** The settings element's attribute that carries a factor above 1. */
     static constexpr const char* valveOversamplingAttribute = "valveOversampling";
     static constexpr double valveFadeSeconds = 0.01;
@@ -244,6 +246,7 @@ public:
     ValveConversions valveSlots[2];
     std::atomic<int> activeValveSlot { 0 };
     std::atomic<int> valveSwitches { 0 }; ///< Conversions switched in by the audio thread.
+    std::atomic<int> valveReleases { 0 }; ///< Conversions switched away from whose memory went.
 
     /** The convolver the audio thread plays. */
     FFTFilt& reverbConvolver() noexcept { return reverbSlots[activeReverbSlot.load()].convolver; }
@@ -267,6 +270,17 @@ public:
         BrindlecrestAudioProcessor& owner;
     };
     MeterNotifier meterNotifier { *this };
+
+    /** Tells the host the delay of the valve conversions that play, on the
+        message thread (the framework's latency is no atomic, and hosts read
+        it there). */
+    struct LatencyAnnouncer : public juce::AsyncUpdater
+    {
+        explicit LatencyAnnouncer (BrindlecrestAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.setLatencySamples (owner.getPlayingValveLatency()); }
+        BrindlecrestAudioProcessor& owner;
+    };
+    LatencyAnnouncer latencyAnnouncer { *this };
 
 private:
     /** Builds reverbs aside and publishes the meters, off the audio thread. */
@@ -364,6 +378,8 @@ private:
     // A change of valve oversampling: built aside, then switched in by the
     // audio thread between a fade out and a fade in.
     std::atomic<int> valveBuildState { buildIdle };
+    std::atomic<int> playingValveFactor { 1 }, playingValveLatency { 0 };
+    std::atomic<int> announcedValveLatency { 0 }; ///< Background thread's record of what it asked to announce.
     enum class ValveFade { none, out, in };
     ValveFade valveFade = ValveFade::none; ///< Audio thread only, as are the two below.
     int valveFadeLength = 1;

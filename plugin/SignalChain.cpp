@@ -96,6 +96,7 @@ BrindlecrestAudioProcessor::~BrindlecrestAudioProcessor()
     // Any reverb build in flight finishes before the state it writes goes.
     stopBackgroundWorker();
     meterNotifier.cancelPendingUpdate();
+    latencyAnnouncer.cancelPendingUpdate();
     removeListener (this);
     if (lastCreated == this)
         lastCreated = nullptr;
@@ -471,6 +472,10 @@ void BrindlecrestAudioProcessor::prepareToPlay (double sampleRate, int maximumBl
         valveBuildState.store (buildIdle);
         valveFade = ValveFade::none;
         valveFadeLength = std::max (1, (int) std::lround (valveFadeSeconds * sampleRate));
+        playingValveFactor.store (playing.factor);
+        playingValveLatency.store (playing.latency);
+        announcedValveLatency.store (playing.latency);
+        latencyAnnouncer.cancelPendingUpdate();
         setLatencySamples (playing.latency);
     }
 
@@ -583,10 +588,13 @@ void BrindlecrestAudioProcessor::serviceValves (bool offlineRequest)
     }
     // After a switch: the conversions switched away from go, and the host
     // hears of the new delay.
+    if (announcedValveLatency.exchange (playing.latency) != playing.latency)
+        latencyAnnouncer.triggerAsyncUpdate();
     if (spare.body != nullptr || spare.factor != 1)
+    {
         buildValveConversions (spare, 1);
-    if (getLatencySamples() != playing.latency)
-        setLatencySamples (playing.latency);
+        valveReleases.fetch_add (1);
+    }
 }
 
 void BrindlecrestAudioProcessor::switchToBuiltValves() noexcept
@@ -601,6 +609,8 @@ void BrindlecrestAudioProcessor::switchToBuiltValves() noexcept
     for (auto* a : { &v.bodyAntialias, &v.detailAntialias, &v.powerAntialias })
         a->reset();
     activeValveSlot.store (next);
+    playingValveFactor.store (v.factor);
+    playingValveLatency.store (v.latency);
     valveSwitches.fetch_add (1);
     valveBuildState.store (buildIdle);
 }

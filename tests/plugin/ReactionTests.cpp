@@ -232,19 +232,28 @@ TEST (Reactions, ValveOversamplingSwitchesAtSilenceAndAnnouncesItsDelay)
     std::vector<float> out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     size_t at = 512 * 20;
-    while (p->getLatencySamples() == 0 && std::chrono::steady_clock::now() < deadline && at + 512 <= tone.size())
-    {
-        const auto y = runBlocks (*p, std::vector<float> (tone.begin() + (long) at, tone.begin() + (long) at + 512), { 512 });
-        out.insert (out.end(), y.begin(), y.end());
-        at += 512;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    EXPECT_EQ (p->getPlayingValveOversampling(), 8);
+    auto playUntil = [&] (auto done) {
+        while (! done() && std::chrono::steady_clock::now() < deadline)
+        {
+            if (at + 512 > tone.size())
+                at = 512 * 20;
+            const auto y = runBlocks (*p, std::vector<float> (tone.begin() + (long) at, tone.begin() + (long) at + 512), { 512 });
+            out.insert (out.end(), y.begin(), y.end());
+            at += 512;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    };
+    playUntil ([&] { return p->getPlayingValveOversampling() == 8 && p->latencyAnnouncer.isUpdatePending(); });
+    ASSERT_EQ (p->getPlayingValveOversampling(), 8);
     EXPECT_EQ (p->valveSwitches.load(), 1);
-    EXPECT_GT (p->getLatencySamples(), 0);
-    EXPECT_EQ (p->getLatencySamples(), p->valveSlots[p->activeValveSlot.load()].latency);
-    const auto& old = p->valveSlots[1 - p->activeValveSlot.load()];
-    EXPECT_EQ (old.body, nullptr);
+    const auto& playing = p->valveSlots[p->activeValveSlot.load()];
+    EXPECT_GT (playing.latency, 0);
+    EXPECT_EQ (p->getPlayingValveLatency(), playing.latency);
+
+    // The host hears of the delay from the message thread (this thread
+    // stands in for it).
+    p->latencyAnnouncer.handleUpdateNowIfNeeded();
+    EXPECT_EQ (p->getLatencySamples(), playing.latency);
 
     // The fade: near silence around the switch, and no step larger than the
     // steady tone's own.
@@ -256,6 +265,15 @@ TEST (Reactions, ValveOversamplingSwitchesAtSilenceAndAnnouncesItsDelay)
     }
     EXPECT_LT (quietest, 1e-4f);
     EXPECT_LE (largestStep, steadyStep * 1.5f);
+
+    // On to 2x: the 8x conversions, switched away from, let go of their
+    // memory.
+    const int eightSlot = p->activeValveSlot.load();
+    p->setValveOversampling (2);
+    playUntil ([&] { return p->valveReleases.load() > 0; });
+    ASSERT_EQ (p->valveReleases.load(), 1);
+    EXPECT_EQ (p->getPlayingValveOversampling(), 2);
+    EXPECT_EQ (p->valveSlots[eightSlot].body, nullptr);
 }
 
 // The setting travels in the saved state only when it is on: one attribute
