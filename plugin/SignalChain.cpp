@@ -599,15 +599,11 @@ void BrindlecrestAudioProcessor::serviceValves (bool offlineRequest)
 
 void BrindlecrestAudioProcessor::switchToBuiltValves() noexcept
 {
-    // Audio thread, with the output faded out: the built slot plays from a
-    // fresh state. The builder sees the new slot before it sees itself free.
+    // Audio thread, with the output faded out: the built slot plays (its
+    // state, with the whole chain's, is cleared by the caller). The builder
+    // sees the new slot before it sees itself free.
     const int next = 1 - activeValveSlot.load();
-    auto& v = valveSlots[next];
-    for (auto* o : { v.body.get(), v.detail.get(), v.power.get() })
-        if (o != nullptr)
-            o->reset();
-    for (auto* a : { &v.bodyAntialias, &v.detailAntialias, &v.powerAntialias })
-        a->reset();
+    const auto& v = valveSlots[next];
     activeValveSlot.store (next);
     playingValveFactor.store (v.factor);
     playingValveLatency.store (v.latency);

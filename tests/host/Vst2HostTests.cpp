@@ -207,6 +207,14 @@ struct Effect
     void setBlock (int n) { dispatch (e, effSetBlockSize, 0, n); }
     void switchOn (bool on) { dispatch (e, effMainsChanged, 0, on ? 1 : 0); }
 
+    /** The plain order: rate and block size, then switched on. */
+    void start (float rate = 48000.0f, int block = 512)
+    {
+        setRate (rate);
+        setBlock (block);
+        switchOn (true);
+    }
+
     /** Plays the input in blocks of `block` samples, both outputs in one
         buffer when `sharedOutputs` (as hosts do with a channel disabled);
         returns the first output. */
@@ -269,9 +277,7 @@ TEST (Vst2Quirks, EveryOrderPlaysTheReference)
     auto plain = [&] (float rate, int block) {
         Effect fx (lib);
         setUp (fx);
-        fx.setRate (rate);
-        fx.setBlock (block);
-        fx.switchOn (true);
+        fx.start (rate, block);
         return fx.play (input, block);
     };
     const auto at48 = plain (48000.0f, 512);
@@ -299,24 +305,18 @@ TEST (Vst2Quirks, EveryOrderPlaysTheReference)
              return fx.play (input, 512);
          } },
         { "a rate of 0 and one that is no number, ignored", [&] (Effect& fx) {
-             fx.setRate (48000.0f);
-             fx.setBlock (512);
-             fx.switchOn (true);
+             fx.start();
              fx.setRate (0.0f);
              fx.setRate (std::nanf (""));
              fx.setBlock (0);
              return fx.play (input, 512);
          } },
         { "blocks longer than announced, the outputs in one buffer", [&] (Effect& fx) {
-             fx.setRate (48000.0f);
-             fx.setBlock (512);
-             fx.switchOn (true);
+             fx.start();
              return fx.play (input, 3000, true);
          } },
         { "blocks of 0 samples", [&] (Effect& fx) {
-             fx.setRate (48000.0f);
-             fx.setBlock (512);
-             fx.switchOn (true);
+             fx.start();
              return fx.play (input, 512, false, true);
          } },
         { "audio before switching on", [&] (Effect& fx) {
@@ -325,17 +325,13 @@ TEST (Vst2Quirks, EveryOrderPlaysTheReference)
              return fx.play (input, 512);
          } },
         { "audio after switching off", [&] (Effect& fx) {
-             fx.setRate (48000.0f);
-             fx.setBlock (512);
-             fx.switchOn (true);
+             fx.start();
              fx.play (input, 512);
              fx.switchOn (false);
              return fx.play (input, 512);
          } },
         { "switched on twice", [&] (Effect& fx) {
-             fx.setRate (48000.0f);
-             fx.setBlock (512);
-             fx.switchOn (true);
+             fx.start();
              fx.play (input, 512);
              fx.switchOn (true);
              return fx.play (input, 512);
@@ -364,9 +360,7 @@ TEST (Vst2Quirks, TheHostSeesOneEffect)
     effectHeldByHost = fx.e;
     callsNamingAnEffect = callsNamingAnotherEffect = 0;
     dispatch (fx.e, effOpen);
-    fx.setRate (48000.0f);
-    fx.setBlock (256);
-    fx.switchOn (true);
+    fx.start (48000.0f, 256);
     fx.e->setParameter (fx.e, 59, 0.25f);
     EXPECT_FLOAT_EQ (fx.e->getParameter (fx.e, 59), 0.25f);
     fx.play (noiseBurst (1024, 1), 256);
@@ -394,9 +388,7 @@ TEST (Vst2Quirks, ValveOversamplingFromAChunkIsTheInitialDelay)
         const auto size = dispatch (fx.e, effGetChunk, 0, 0, &chunk);
         ASSERT_GT (size, 0);
         bytes.assign (static_cast<char*> (chunk), static_cast<char*> (chunk) + size);
-        fx.setRate (48000.0f);
-        fx.setBlock (512);
-        fx.switchOn (true);
+        fx.start();
         EXPECT_EQ (fx.e->initialDelay, 0);
     }
     ASSERT_TRUE (bchost::addValveOversampling (bytes, 8));
@@ -404,9 +396,7 @@ TEST (Vst2Quirks, ValveOversamplingFromAChunkIsTheInitialDelay)
     Effect fx (lib);
     dispatch (fx.e, effOpen);
     dispatch (fx.e, effSetChunk, 0, (BcVstPtrInt) bytes.size(), bytes.data());
-    fx.setRate (48000.0f);
-    fx.setBlock (512);
-    fx.switchOn (true);
+    fx.start();
     EXPECT_GT (fx.e->initialDelay, 0);
     void* chunk = nullptr;
     const auto size = dispatch (fx.e, effGetChunk, 0, 0, &chunk);
