@@ -66,6 +66,16 @@ extern const float resamplFilterDown_2[44];
 extern const float resamplFilterDown_4[84];
 
 //==============================================================================
+// Valve oversampling: the half-band low-pass of each doubling (stage s takes
+// 2^(s-1) times the base rate to 2^s times it). A filter of 4 P - 1 taps is
+// held as its P distinct taps, tap i at distance 2 (P - i) - 1 from the
+// centre; the centre is 1/2 and the taps at even distances are zero.
+extern const float halfBandStage1[31];
+extern const float halfBandStage2[10];
+extern const float halfBandStage3[6];
+extern const float halfBandStage4[5];
+
+//==============================================================================
 // Valve transfer curves: entry i stands for the input i / 32768 - 1.
 extern const float tube_el34[65536];
 extern const float tube_vm2[65536];

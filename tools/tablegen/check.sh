@@ -27,6 +27,9 @@ export OPENBLAS_NUM_THREADS=1
 "$here/signals.sh" "$out" > "$work/logs/signals.log"
 # ---- end of valve curves and reverb impulse responses ----
 
+# Half-band low-passes of the valve oversampling stages.
+"$here/halfband.sh" "$out" > "$work/logs/halfband.log"
+
 status=0
 count=0
 while IFS= read -r -d '' file; do
