@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 /** A valve curve applied with first-order antiderivative anti-aliasing, for
@@ -22,7 +23,8 @@
     which at the oversampled rates it is used at stays far above the audible
     band.
 
-    Real-time contract: Apply allocates nothing; prepare allocates. */
+    Real-time contract: Apply allocates nothing; prepare may allocate and
+    lock. */
 struct ValveAntialias
 {
     /** Builds the integral table for curve T (65536 entries, as ValveStage
@@ -35,11 +37,20 @@ struct ValveAntialias
     /** The curve's integral from t = 0 to t. */
     double integral (double t) const noexcept;
 
-    /** Shapes x[0] to x[n - 1] in place. */
+    /** Shapes x[0] to x[n - 1] in place. Runs four inputs at a time with
+        AVX2 where the processor has it, with the same results. */
     void Apply (float* x, int n) noexcept;
 
+    /** Each input's position t on the curve (bounded; 0 for an input that
+        is not finite) and the integral there, for x[0] to x[n - 1]. */
+    void positionsAndIntegrals (const float* x, double* t, double* g, int n) const noexcept;
+
     const float* table = nullptr;
-    std::vector<double> cumulative; ///< G at t = 0, 1, ..., 65534.
+    /** G at t = 0, 1, ..., 65534: one table per curve, shared by every
+        stage that plays it (built by the first prepare for that curve), so
+        that the stages running side by side share the processor's cache. */
+    std::shared_ptr<const std::vector<double>> integralTable;
+    const double* cumulative = nullptr;
     double previousT = 0.0, previousG = 0.0;
     bool primed = false;
 };

@@ -13,6 +13,7 @@
 #include "../dsp/Sos.h"
 #include "../dsp/SosWavefront.h"
 #include "../dsp/ValveStage.h"
+#include "../dsp/HalfBandOversampler.h"
 #include "../dsp/ValveAntialias.h"
 
 #include <atomic>
@@ -238,7 +239,7 @@ public:
     {
         int factor = 1;
         int latency = 0; ///< At the host rate.
-        std::unique_ptr<juce::dsp::Oversampling<float>> body, detail, power;
+        std::unique_ptr<HalfBandOversampler> body, detail, power;
         ValveAntialias bodyAntialias, detailAntialias, powerAntialias;
     };
     /** The conversions the audio thread plays, and a second set built aside
@@ -307,7 +308,7 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int length);
     /** A valve stage over n base-rate samples; when oversampled, through the
         conversions and the anti-aliased curve. */
-    static void applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler, ValveAntialias& antialias,
+    static void applyValve (const ValveStage& stage, HalfBandOversampler* oversampler, ValveAntialias& antialias,
                             float* x, int n) noexcept;
     /** Builds the conversions for `factor` at the prepared rates. */
     void buildValveConversions (ValveConversions& slot, int factor);

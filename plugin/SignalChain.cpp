@@ -534,25 +534,11 @@ void BrindlecrestAudioProcessor::buildValveConversions (ValveConversions& slot, 
     slot.latency = 0;
     if (factor > 1 && rateFactor != 0)
     {
-        // Half-band equiripple FIR stages, each rejecting 110 dB, with a
-        // whole-sample delay so that it can be compensated exactly: chosen
-        // for what they keep out, not for a short delay. Only what would
-        // land below 20 kHz at the base rate has to be rejected, so the
-        // transition bands widen with each doubling: the first stage passes
-        // 0 to 0.22 of its rate; one more doubling needs only the band that
-        // its neighbour does not already remove (a stage at 4 times the rate
-        // folds what lies above 68 kHz, at 8 times above 172 kHz). Wider
-        // bands mean fewer taps where the rate is highest.
-        const auto stages = (size_t) juce::roundToInt (std::log2 ((double) factor));
+        // Half-band stages (HalfBandOversampler): linear phase, so that the
+        // whole trip is a delay the host can compensate exactly.
         auto make = [&] {
-            constexpr float transitionWidth[] = { 0.06f, 0.2f, 0.35f, 0.4f };
-            constexpr float stopbandDb = -110.0f;
-            auto o = std::make_unique<juce::dsp::Oversampling<float>> (1);
-            for (size_t n = 0; n < stages; ++n)
-                o->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                         transitionWidth[n], stopbandDb, transitionWidth[n], stopbandDb);
-            o->setUsingIntegerLatency (true);
-            o->initProcessing ((size_t) maxBlockSize);
+            auto o = std::make_unique<HalfBandOversampler>();
+            o->prepare (factor, maxBlockSize);
             return o;
         };
         slot.body = make();
@@ -561,7 +547,8 @@ void BrindlecrestAudioProcessor::buildValveConversions (ValveConversions& slot, 
         slot.bodyAntialias.prepare (bodyValve.table);
         slot.detailAntialias.prepare (detailValve.table);
         slot.powerAntialias.prepare (powerValve.table);
-        slot.latency = 2 * juce::roundToInt (slot.body->getLatencyInSamples()) * rateFactor;
+        // Body and detail run side by side, the power valve after them: two trips.
+        slot.latency = 2 * slot.body->latency() * rateFactor;
     }
 }
 
@@ -653,7 +640,7 @@ void BrindlecrestAudioProcessor::fadeInAfterValveSwitch (float* x, int n) noexce
     }
 }
 
-void BrindlecrestAudioProcessor::applyValve (const ValveStage& stage, juce::dsp::Oversampling<float>* oversampler,
+void BrindlecrestAudioProcessor::applyValve (const ValveStage& stage, HalfBandOversampler* oversampler,
                                              ValveAntialias& antialias, float* x, int n) noexcept
 {
     if (oversampler == nullptr)
@@ -661,11 +648,9 @@ void BrindlecrestAudioProcessor::applyValve (const ValveStage& stage, juce::dsp:
         stage.Apply (x, n);
         return;
     }
-    float* channels[] = { x };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
-    auto up = oversampler->processSamplesUp (block);
-    antialias.Apply (up.getChannelPointer (0), (int) up.getNumSamples());
-    oversampler->processSamplesDown (block);
+    float* high = oversampler->up (x, n);
+    antialias.Apply (high, n * oversampler->factor());
+    oversampler->down (x, n);
 }
 
 void BrindlecrestAudioProcessor::releaseResources() {}

@@ -2,6 +2,8 @@
 // integration of the curve as the plain stage reads it, and its output
 // against the curve's mean between consecutive inputs.
 
+#include "Reference.h"
+#include "dsp/SimdPath.h"
 #include "dsp/ValveAntialias.h"
 #include "dsp/ValveStage.h"
 #include "tables/Tables.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -70,5 +74,37 @@ TEST (ValveAntialias, EachOutputIsTheCurvesMeanSinceThePreviousInput)
     a.Apply (parts.data(), 2);
     a.Apply (parts.data() + 2, 4);
     EXPECT_EQ (whole, parts);
+}
+
+TEST (ValveAntialias, SimdPathsGiveTheSameBitsOverChunksAndOddInputs)
+{
+    // Long runs cross the internal chunks; repeated inputs take the
+    // midpoint branch; huge, infinite and NaN inputs the bounded ends.
+    auto x = ref::noise (1500, 3, 2.0f);
+    for (size_t k = 100; k < 140; ++k)
+        x[k] = x[99];
+    x[300] = 1.0e30f;
+    x[301] = -std::numeric_limits<float>::infinity();
+    x[302] = std::numeric_limits<float>::quiet_NaN();
+    x[303] = std::numeric_limits<float>::infinity();
+
+    const auto saved = simdPath();
+    std::vector<std::vector<float>> results;
+    for (const auto path : { SimdPath::baseline, SimdPath::avx2 })
+    {
+        if (! setSimdPath (path))
+            continue;
+        ValveAntialias a;
+        a.prepare (tables::tube_el34);
+        auto y = x;
+        for (size_t at = 0; at < y.size(); at += 257)
+            a.Apply (y.data() + at, (int) std::min<size_t> (257, y.size() - at));
+        for (const float v : y)
+            ASSERT_TRUE (std::isfinite (v));
+        results.push_back (y);
+    }
+    setSimdPath (saved);
+    for (const auto& y : results)
+        EXPECT_EQ (0, std::memcmp (y.data(), results[0].data(), y.size() * sizeof (float)));
 }
 } // namespace
