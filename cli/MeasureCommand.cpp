@@ -33,8 +33,10 @@ const char* const usage =
     "  --tone HZ         a tone to measure, 20 to 20000 (repeatable; default\n"
     "                    440, 997, 1997, 2999 and 4999)\n"
     "  --level DB        the tones' level in dBFS, -60 to 0 (default -12)\n"
-    "  --oversample N    run the valve stages at N times the rate, as 'render\n"
-    "                    --oversample N' does: 1, 2, 4, 8 or 16 (default 1)\n";
+    "  --oversample N    also run the valve stages at N times the rate, as\n"
+    "                    'render --oversample N' does (2, 4, 8 or 16), and\n"
+    "                    print that column beside the plain (1x) one\n"
+    "                    (default 1: the plain column alone)\n";
 
 /** A number strictly as the tool reads numbers, within [low, high], and
     whole when asked. */
@@ -94,10 +96,21 @@ int runMeasure (const juce::StringArray& args)
 
     try
     {
-        const auto rows = measure::measureAliasing (preset, settings, tones, level, oversample);
+        // Oversampled, the plain valve stages' figures stand beside it, so
+        // that what the conversions remove is read on one line.
+        const auto plain = measure::measureAliasing (preset, settings, tones, level, 1);
         std::printf ("tone (Hz)  folded back (dB below the tone, 20 Hz to 20 kHz)\n");
-        for (const auto& r : rows)
-            std::printf ("%9d  %8.1f\n", r.toneHz, r.foldedDb);
+        if (oversample == 1)
+        {
+            for (const auto& r : plain)
+                std::printf ("%9d  %8.1f\n", r.toneHz, r.foldedDb);
+            return 0;
+        }
+        const auto over = measure::measureAliasing (preset, settings, tones, level, oversample);
+        const auto factor = std::to_string (oversample) + "x";
+        std::printf ("%9s  %8s  %8s\n", "", "1x", factor.c_str());
+        for (size_t i = 0; i < plain.size() && i < over.size(); ++i)
+            std::printf ("%9d  %8.1f  %8.1f\n", plain[i].toneHz, plain[i].foldedDb, over[i].foldedDb);
         return 0;
     }
     catch (const std::exception& e)

@@ -94,20 +94,25 @@ class Oversample(unittest.TestCase):
         # than the chain's own non-harmonic floor, which the oversampling
         # does not touch (the loudspeaker trim's low band and its sidebands;
         # the same at 4x, 8x and 16x).
+        # Oversampled, the table has the 1x column and the oversampled one
+        # side by side: (tone, 1x, Nx) rows.
         def table(*args):
             r = run("measure", "aliasing", *args)
             self.assertEqual(r.returncode, 0, r.stderr)
             rows = [line.split() for line in r.stdout.splitlines()]
-            return {int(row[0]): float(row[1]) for row in rows if len(row) == 2 and row[0].isdigit()}
+            return {int(row[0]): [float(v) for v in row[1:]] for row in rows if row and row[0].isdigit()}
 
         drive = ("--set", "chanelDrive=drive", "--set", "preGainBody2=1", "--set", "preGainDetail2=1", "--set", "boost2=on")
-        plain, over = table(*drive), table(*drive, "--oversample", "8")
-        self.assertEqual(sorted(over), [440, 997, 1997, 2999, 4999])
+        alone, both = table(*drive), table(*drive, "--oversample", "8")
+        self.assertEqual(sorted(both), [440, 997, 1997, 2999, 4999])
+        self.assertEqual({tone: values[:1] for tone, values in both.items()}, alone)
+        plain = {tone: values[0] for tone, values in both.items()}
+        over = {tone: values[1] for tone, values in both.items()}
         for tone, folded in over.items():
             self.assertLess(folded, -50.0, "drive, %d Hz" % tone)
         for tone in (2999, 4999):
             self.assertLess(over[tone], plain[tone] - 35.0, "drive, %d Hz" % tone)
-        for tone, folded in table("--set", "chanelDrive=clean", "--oversample", "8").items():
+        for tone, (_, folded) in table("--set", "chanelDrive=clean", "--oversample", "8").items():
             self.assertLess(folded, -48.0, "clean, %d Hz" % tone)
 
     def test_a_state_carries_the_factor_and_the_option_overrides_it(self):
