@@ -39,6 +39,29 @@ const StageTable stageTables[HalfBandOversampler::maxStages] = {
     { tables::halfBandStage4, (int) std::size (tables::halfBandStage4) },
 };
 
+int stagesFor (int factor) noexcept
+{
+    return factor == 16 ? 4 : factor == 8 ? 3 : factor == 4 ? 2 : 1;
+}
+
+/** The trip's delay in base-rate samples, and each stage's choice of the
+    samples it keeps going down. Delays, from the top stage down, in samples
+    of each stage's high rate: interpolation delays by 2P - 1, decimation
+    keeping even samples by 2P - 1 and keeping odd ones by 2P - 2. Each stage
+    keeps the samples that make its whole delay even, a whole number at its
+    low rate. */
+int planTrip (int stageCount, int* phases) noexcept
+{
+    int delay = 0; // of the stages above, at the current stage's high rate
+    for (int s = stageCount - 1; s >= 0; --s)
+    {
+        const int phase = delay & 1;
+        phases[s] = phase;
+        delay = (4 * stageTables[s].P - 2 - phase + delay) / 2;
+    }
+    return delay;
+}
+
 /** Keeps the last `history` samples of history + block at the front. */
 void keepHistory (std::vector<float>& buffer, int history, int length) noexcept
 {
@@ -57,7 +80,7 @@ void HalfBandOversampler::halfBandSum (float* out, const float* a, const float* 
 
 void HalfBandOversampler::prepare (int factor, int maxBlock)
 {
-    stageCount = factor == 16 ? 4 : factor == 8 ? 3 : factor == 4 ? 2 : 1;
+    stageCount = stagesFor (factor);
     maxBlockLength = std::max (1, maxBlock);
     for (int s = 0; s < stageCount; ++s)
     {
@@ -79,18 +102,16 @@ void HalfBandOversampler::prepare (int factor, int maxBlock)
     top.assign ((size_t) maxBlockLength << stageCount, 0.0f);
     downLevel.assign ((size_t) maxBlockLength << (stageCount - 1), 0.0f);
 
-    // Delays, from the top stage down, in samples of each stage's high rate:
-    // interpolation delays by 2P - 1, decimation keeping even samples by
-    // 2P - 1 and keeping odd ones by 2P - 2. Each stage keeps the samples
-    // that make its whole delay even, a whole number at its low rate.
-    int delay = 0; // of the stages above, at the current stage's high rate
-    for (int s = stageCount - 1; s >= 0; --s)
-    {
-        auto& stage = stages[s];
-        stage.phase = delay & 1;
-        delay = (4 * stage.P - 2 - stage.phase + delay) / 2;
-    }
-    totalLatency = delay;
+    int phases[maxStages] {};
+    totalLatency = planTrip (stageCount, phases);
+    for (int s = 0; s < stageCount; ++s)
+        stages[s].phase = phases[s];
+}
+
+int HalfBandOversampler::latencyFor (int factor) noexcept
+{
+    int phases[maxStages] {};
+    return planTrip (stagesFor (factor), phases);
 }
 
 void HalfBandOversampler::reset() noexcept

@@ -38,6 +38,9 @@ public:
     /** The delay of up followed by down, in base-rate samples. */
     int latency() const noexcept { return totalLatency; }
 
+    /** latency() of an oversampler prepared for the factor, without one. */
+    static int latencyFor (int factor) noexcept;
+
     /** Interpolates x[0] to x[n - 1] (n <= maxBlock) and returns the n x
         factor() samples at the high rate, for the caller to change in place
         before down(). */

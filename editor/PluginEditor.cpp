@@ -135,6 +135,7 @@ BrindlecrestAudioProcessorEditor::BrindlecrestAudioProcessorEditor (Brindlecrest
     placeLinks();
 
     setSize (editorWidth, editorHeight);
+    setWantsKeyboardFocus (true);
     for (auto* param : processor.getParameters())
         param->addListener (this);
     startTimer (timerIntervalMs);
@@ -609,6 +610,56 @@ void BrindlecrestAudioProcessorEditor::buttonClicked (juce::Button* button)
         writeParameter (*param, on ? 1.0f : 0.0f);
     if (button->getName() == "pedalboard")
         showPedalRows (on);
+}
+
+juce::PopupMenu BrindlecrestAudioProcessorEditor::makeValveOversamplingMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Valve oversampling");
+    const int current = processor.getValveOversampling();
+    for (const int factor : { 1, 2, 4, 8, 16 })
+    {
+        const auto text = factor == 1 ? juce::String ("Off (no delay)")
+                                      : juce::String (factor) + "x (" + juce::String (processor.valveOversamplingDelayMs (factor), 1)
+                                            + " ms delay)";
+        menu.addItem (factor, text, true, factor == current);
+    }
+    return menu;
+}
+
+void BrindlecrestAudioProcessorEditor::chooseValveOversampling (int factor)
+{
+    if (! BrindlecrestAudioProcessor::isValveOversamplingFactor (factor) || factor == processor.getValveOversampling())
+        return;
+    processor.setValveOversampling (factor);
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void BrindlecrestAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu() || e.eventComponent != this)
+        return;
+    juce::Component::SafePointer<BrindlecrestAudioProcessorEditor> safe (this);
+    makeValveOversamplingMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (
+                                                   juce::Rectangle<int> (1, 1).withPosition (e.getScreenPosition())),
+                                               [safe] (int factor) {
+                                                   if (safe != nullptr && factor > 0)
+                                                       safe->chooseValveOversampling (factor);
+                                               });
+}
+
+bool BrindlecrestAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0))
+        return false;
+    juce::Component::SafePointer<BrindlecrestAudioProcessorEditor> safe (this);
+    makeValveOversamplingMenu().showMenuAsync (
+        juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (getScreenPosition())),
+        [safe] (int factor) {
+            if (safe != nullptr && factor > 0)
+                safe->chooseValveOversampling (factor);
+        });
+    return true;
 }
 
 void BrindlecrestAudioProcessorEditor::navigate (const juce::Button& button)

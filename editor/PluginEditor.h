@@ -86,6 +86,24 @@ public:
     /** Writes a toggle's parameter, or moves a pedal for PREV and NEXT. */
     void buttonClicked (juce::Button*) override;
 
+    /** A right click on the panel outside the controls opens the valve
+        oversampling menu. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+    /** Shift+F10 (the keyboard's context menu) opens the valve oversampling
+        menu, at the panel's top left. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** The valve oversampling menu: off and each factor, each with the delay
+        it adds in milliseconds, the current choice ticked. An item's id is
+        its factor. Valve oversampling is a setting kept in the saved state,
+        not a parameter. */
+    juce::PopupMenu makeValveOversamplingMenu() const;
+
+    /** Sets the valve oversampling and tells the host that the state it
+        would save has changed. */
+    void chooseValveOversampling (int factor);
+
     //==============================================================================
     // What tests and the snapshot tool look at.
 

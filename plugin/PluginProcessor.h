@@ -109,6 +109,10 @@ public:
     }
     /** The factor asked for last. */
     int getValveOversampling() const noexcept { return valveOversampling.load(); }
+    /** The delay that valve oversampling by the factor adds, in milliseconds
+        (0 for 1): what the host is told, at the base rate the instance plays
+        at (48 kHz before it is prepared). */
+    double valveOversamplingDelayMs (int factor) const noexcept;
     /** The factor the audio thread plays now, and its delay at the host
         rate (what the host is told, on the message thread, soon after). */
     int getPlayingValveOversampling() const noexcept { return playingValveFactor.load(); }

@@ -525,6 +525,15 @@ void BrindlecrestAudioProcessor::setValveOversampling (int factor)
         worker->notify();
 }
 
+double BrindlecrestAudioProcessor::valveOversamplingDelayMs (int factor) const noexcept
+{
+    if (factor <= 1 || ! isValveOversamplingFactor (factor))
+        return 0.0;
+    const double rate = baseRate > 0 ? (double) baseRate : 48000.0;
+    // Body and detail side by side, then the power valve: two trips.
+    return 2.0 * HalfBandOversampler::latencyFor (factor) / rate * 1000.0;
+}
+
 void BrindlecrestAudioProcessor::buildValveConversions (ValveConversions& slot, int factor)
 {
     slot.body.reset();

@@ -384,6 +384,9 @@ public:
     {
         holder->savePluginState();
         holder->saveAudioDeviceState();
+        // The window's own menu sets the same valve oversampling as Options.
+        if (auto* settings = holder->settings.get())
+            settings->setValue (oversamplingKey, currentOversampling());
     }
 
     void resized() override

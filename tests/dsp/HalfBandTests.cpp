@@ -132,6 +132,7 @@ TEST (HalfBandOversampler, TripDelaysByItsWholeSampleLatency)
         o.prepare (factor, 512);
         const int latency = o.latency();
         ASSERT_GT (latency, 0);
+        EXPECT_EQ (latency, HalfBandOversampler::latencyFor (factor));
         const auto y = runTrip (o, x, { 512, 100, 333 }).out;
         double worst = 0.0;
         for (size_t t = 1000; t < x.size(); ++t)

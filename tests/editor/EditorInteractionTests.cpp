@@ -220,3 +220,69 @@ TEST (EditorInteraction, RefreshSlowsDownWhileNothingChangesAndWakesOnAChange)
     EXPECT_NEAR (presence.getValue(), 0.3, 1e-6);
     EXPECT_EQ (e.getTimerInterval(), BrindlecrestAudioProcessorEditor::timerIntervalMs);
 }
+
+TEST (EditorInteraction, ValveOversamplingMenuShowsEachDelayAndChangesTheStateNotAParameter)
+{
+    OpenEditor open;
+    HostSpy spy (*open.processor);
+    auto& e = *open.editor;
+
+    struct StateChanges : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override
+        {
+            count += d.nonParameterStateChanged ? 1 : 0;
+        }
+        int count = 0;
+    } stateChanges;
+    open.processor->addListener (&stateChanges);
+
+    auto items = [&e] {
+        std::vector<std::tuple<int, juce::String, bool>> found;
+        const auto menu = e.makeValveOversamplingMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID != 0)
+                found.emplace_back (it.getItem().itemID, it.getItem().text, it.getItem().isTicked);
+        return found;
+    };
+    auto ticked = [&items] {
+        std::vector<int> t;
+        for (auto& [id, text, isTicked] : items())
+            if (isTicked)
+                t.push_back (id);
+        return t;
+    };
+
+    const auto shown = items();
+    ASSERT_EQ (shown.size(), 5u);
+    EXPECT_EQ (ticked(), std::vector<int> { 1 });
+    for (const auto& [factor, text, isTicked] : shown)
+    {
+        if (factor == 1)
+            continue;
+        // The delay shown is that of two trips through the factor's stages,
+        // at 48 kHz before the instance is prepared.
+        const double ms = text.fromFirstOccurrenceOf ("(", false, false).getDoubleValue();
+        EXPECT_NEAR (ms, 2.0 * HalfBandOversampler::latencyFor (factor) / 48.0, 0.05) << text;
+        EXPECT_TRUE (text.startsWith (juce::String (factor) + "x")) << text;
+    }
+
+    e.chooseValveOversampling (8);
+    EXPECT_EQ (open.processor->getValveOversampling(), 8);
+    EXPECT_EQ (ticked(), std::vector<int> { 8 });
+    EXPECT_EQ (stateChanges.count, 1);
+    EXPECT_TRUE (spy.events.empty()); // no parameter moved
+    juce::MemoryBlock state;
+    open.processor->getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("valveOversampling"), 8);
+
+    e.chooseValveOversampling (8); // the same choice again: nothing to tell
+    e.chooseValveOversampling (3); // not a factor
+    EXPECT_EQ (stateChanges.count, 1);
+    e.chooseValveOversampling (1);
+    EXPECT_EQ (open.processor->getValveOversampling(), 1);
+    open.processor->removeListener (&stateChanges);
+}
