@@ -671,6 +671,13 @@ void BrindlecrestAudioProcessor::reset()
     // what played before. Allocates nothing; the tables stay as prepared.
     if (! prepared)
         return;
+    // A valve oversampling switch under way ends here: the chain starts
+    // from silence anyway, so the built conversions play at once and
+    // nothing fades (a fade would make an export's start differ from a new
+    // instance's).
+    if (valveFade == ValveFade::out)
+        switchToBuiltValves();
+    valveFade = ValveFade::none;
     resetSignalState();
     resetMeters();
 }

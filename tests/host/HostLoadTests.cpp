@@ -2,10 +2,14 @@
 // classes and checks what a host sees: identity, parameters, channels, state.
 
 #include "HostFixture.h"
+#include "ToolRender.h"
 
 using bchost::FormatCase;
 using bchost::formats;
 using bchost::load;
+using bchost::addValveOversampling;
+using bchost::firstDifferenceAfterLatency;
+using bchost::renderWithTool;
 
 class BuiltPlugin : public ::testing::TestWithParam<FormatCase>
 {
@@ -197,3 +201,60 @@ TEST (Lv2Description, PromisesOnlyWhatTheClientHonours)
 
 INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, ::testing::ValuesIn (formats),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// Through the framework's VST3 hosting, as a host reopening a session: a
+// state that carries 8x, given before the plug-in is prepared, makes it
+// report the conversions' delay as its latency and play what `brindlecrest
+// render --oversample 8` writes once that delay is taken out.
+TEST (FrameworkHosting, Vst3AtEightTimesPlaysTheRenderOnceItsLatencyIsTakenOut)
+{
+    juce::PluginDescription description;
+    auto instance = load (formats[0], description);
+    ASSERT_NE (instance, nullptr);
+    instance->enableAllBuses();
+
+    // The host's state wraps the component's own stream; the attribute goes
+    // on the settings element inside it.
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* component = xml->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+    juce::MemoryBlock stream;
+    ASSERT_TRUE (stream.fromBase64Encoding (component->getAllSubText()));
+    std::vector<char> bytes ((const char*) stream.getData(), (const char*) stream.getData() + stream.getSize());
+    ASSERT_TRUE (addValveOversampling (bytes, 8));
+    component->deleteAllTextElements();
+    component->addTextElement (juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
+    juce::MemoryBlock eight;
+    juce::AudioProcessor::copyXmlToBinary (*xml, eight);
+    instance->setStateInformation (eight.getData(), (int) eight.getSize());
+
+    instance->prepareToPlay (48000.0, 512);
+    // The plug-in tells the host of its latency from the message thread.
+    for (int i = 0; i < 100 && instance->getLatencySamples() == 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    const int latency = instance->getLatencySamples();
+    EXPECT_GT (latency, 0);
+
+    std::vector<float> input (30000), played;
+    for (size_t n = 0; n < input.size(); ++n)
+        input[n] = 0.4f * std::sin (0.07f * (float) n) * std::exp (-(float) (n % 7000) / 2000.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (size_t at = 0; at < input.size(); at += 512)
+    {
+        const int n = (int) std::min<size_t> (512, input.size() - at);
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        buffer.copyFrom (0, 0, input.data() + at, n);
+        instance->processBlock (buffer, midi);
+        played.insert (played.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+    }
+    instance->releaseResources();
+
+    const auto rendered = renderWithTool (input, 48000.0, { "--oversample", "8" });
+    ASSERT_EQ (rendered.size(), input.size());
+    EXPECT_EQ (firstDifferenceAfterLatency (played, rendered, latency), -1);
+}

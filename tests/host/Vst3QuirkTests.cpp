@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include "HostFixture.h"
+#include "ToolRender.h"
 #include "Vst3StateStream.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
@@ -275,4 +276,12 @@ TEST (Vst3Quirks, ValveOversamplingFromAStateIsReportedAsLatency)
     ASSERT_EQ (fx.component->getState (&saved), kResultOk);
     const std::string text (saved.bytes.begin(), saved.bytes.end());
     EXPECT_NE (text.find ("valveOversampling=\"8\""), std::string::npos);
+
+    // What it plays is `brindlecrest render --oversample 8`, delayed by the
+    // latency it reports.
+    const auto input = pluckedNoise (30000);
+    const auto played = fx.play (input, 512);
+    const auto rendered = bchost::renderWithTool (input, 48000.0, { "--oversample", "8" });
+    ASSERT_EQ (rendered.size(), input.size());
+    EXPECT_EQ (bchost::firstDifferenceAfterLatency (played, rendered, (int) fx.processor->getLatencySamples()), -1);
 }

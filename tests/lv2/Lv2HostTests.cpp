@@ -6,6 +6,7 @@
 
 #include "../dsp/Reference.h"
 #include "../realtime/Probe.h"
+#include "ToolRender.h"
 #include "plugin/PluginProcessor.h"
 
 #include <lilv/lilv.h>
@@ -679,4 +680,43 @@ TEST (Lv2Instance, ValveOversamplingFromAStateReportsItsLatency)
     const auto saved = BrindlecrestAudioProcessor::parseStateBlock (plugin.savedState().getData(), (int) plugin.savedState().getSize());
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getStringAttribute ("valveOversampling"), "8");
+}
+
+// At 8x the instance plays what `brindlecrest render --oversample 8` writes,
+// once the delay its latency port reports is taken out: here after a state
+// switched a running instance and the host reset it (as before an export).
+TEST (Lv2Instance, AtEightTimesPlaysTheRenderOnceItsLatencyIsTakenOut)
+{
+    Host host;
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    lilv_instance_activate (plugin.instance);
+    const auto input = noise (36000, 0.6f, 21);
+    plugin.play (input);
+
+    juce::MemoryBlock eight;
+    {
+        auto source = std::make_unique<BrindlecrestAudioProcessor>();
+        source->setValveOversampling (8);
+        source->getStateInformation (eight);
+    }
+    plugin.restore (eight);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (plugin.control ("latency") == 0.0f && std::chrono::steady_clock::now() < deadline)
+    {
+        plugin.play (std::vector<float> (512, 0.0f));
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    lilv_instance_deactivate (plugin.instance);
+    lilv_instance_activate (plugin.instance);
+    const auto played = plugin.play (input, 512);
+    const int latency = (int) plugin.control ("latency");
+    ASSERT_GT (latency, 0);
+
+    const auto rendered = bchost::renderWithTool (input, 48000.0, { "--oversample", "8" });
+    ASSERT_EQ (rendered.size(), input.size());
+    EXPECT_GT (peakOf (rendered), 0.01f);
+    EXPECT_EQ (bchost::firstDifferenceAfterLatency (played, rendered, latency), -1);
+    for (int lag = 0; lag < 400; ++lag) { double d = 0; for (size_t n = 0; n + lag < played.size() && n < rendered.size(); ++n) d = std::max (d, (double) std::abs (played[n + lag] - rendered[n])); if (d < 0.05) printf ("lag %d maxdiff %g (latency %d)\n", lag, d, latency); }
+    printf ("first played %g %g %g rendered %g %g %g\n", played[latency], played[latency+1], played[latency+100], rendered[0], rendered[1], rendered[100]);
 }
