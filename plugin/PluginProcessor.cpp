@@ -1,4 +1,6 @@
 #include "PluginProcessor.h"
+
+#include <cstdlib>
 #include "Parameters.h"
 #include "SavedState.h"
 
@@ -49,6 +51,14 @@ BrindlecrestAudioProcessor::BrindlecrestAudioProcessor()
 
     addListener (this);
     lastCreated = this;
+
+    // A switch for validators and tests that can only make new instances:
+    // BRINDLECREST_VALVE_OVERSAMPLING=N starts each one with valve
+    // oversampling at N, as if a state had set it.
+    if (const char* factor = std::getenv ("BRINDLECREST_VALVE_OVERSAMPLING"))
+        if (const juce::String text (factor); text.isNotEmpty() && text.containsOnly ("0123456789")
+                                                  && isValveOversamplingFactor (text.getIntValue()))
+            valveOversampling.store (text.getIntValue());
 }
 
 void BrindlecrestAudioProcessor::addPedalParameters (int p, std::vector<std::unique_ptr<juce::AudioProcessorParameter>>& created)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the built VST3 and LV2 plug-ins from outside, as hosts' validators
 # do: pluginval at strictness 10 on both (its editor tests under a virtual
-# display), and Steinberg's VST3 validator on the VST3.
+# display), and Steinberg's VST3 validator on the VST3. Each runs twice:
+# with valve oversampling off, and with new instances at 8x.
 #
 #   tools/validate-plugins.sh [BUILD_DIR]
 #
@@ -77,7 +78,15 @@ pluginval_in_own_home() # PLUGIN: a .vst3 bundle, or an .lv2 bundle (validated b
     return $rc
 }
 
-run "vst3-validator" timeout 900 "$vst3validator" "$plugins/VST3/Brindlecrest.vst3"
-run "pluginval VST3" pluginval_in_own_home "$plugins/VST3/Brindlecrest.vst3"
-run "pluginval LV2" pluginval_in_own_home "$plugins/LV2/Brindlecrest.lv2"
+# Each with valve oversampling off, then with new instances starting at 8x
+# (the setting a saved state carries; BRINDLECREST_VALVE_OVERSAMPLING stands
+# in for the state, since a validator only makes new instances).
+for factor in 1 8; do
+    label=""
+    [ "$factor" = 1 ] || label=" (valve oversampling ${factor}x)"
+    export BRINDLECREST_VALVE_OVERSAMPLING="$factor"
+    run "vst3-validator$label" timeout 900 "$vst3validator" "$plugins/VST3/Brindlecrest.vst3"
+    run "pluginval VST3$label" pluginval_in_own_home "$plugins/VST3/Brindlecrest.vst3"
+    run "pluginval LV2$label" pluginval_in_own_home "$plugins/LV2/Brindlecrest.lv2"
+done
 exit $status

@@ -322,3 +322,17 @@ TEST (Reactions, ValveOversamplingTravelsInTheState)
     EXPECT_EQ (prepared->getPlayingValveOversampling(), 8);
     EXPECT_GT (prepared->getLatencySamples(), 0);
 }
+
+// Validators only make new instances: BRINDLECREST_VALVE_OVERSAMPLING starts
+// each one at a factor; anything that is not one is ignored.
+TEST (Reactions, ValveOversamplingOfNewInstancesFromTheEnvironment)
+{
+    const std::pair<const char*, int> cases[] = { { "8", 8 }, { "16", 16 }, { "3", 1 }, { "8x", 1 }, { "", 1 }, { "-2", 1 } };
+    for (const auto& [text, factor] : cases)
+    {
+        ::setenv ("BRINDLECREST_VALVE_OVERSAMPLING", text, 1);
+        EXPECT_EQ (makeProcessor()->getValveOversampling(), factor) << "'" << text << "'";
+    }
+    ::unsetenv ("BRINDLECREST_VALVE_OVERSAMPLING");
+    EXPECT_EQ (makeProcessor()->getValveOversampling(), 1);
+}
