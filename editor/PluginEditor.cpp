@@ -619,10 +619,7 @@ juce::PopupMenu BrindlecrestAudioProcessorEditor::makeValveOversamplingMenu() co
     const int current = processor.getValveOversampling();
     for (const int factor : { 1, 2, 4, 8, 16 })
     {
-        const auto text = factor == 1 ? juce::String ("Off (no delay)")
-                                      : juce::String (factor) + "x (" + juce::String (processor.valveOversamplingDelayMs (factor), 1)
-                                            + " ms delay)";
-        menu.addItem (factor, text, true, factor == current);
+        menu.addItem (factor, processor.valveOversamplingChoiceText (factor), true, factor == current);
     }
     return menu;
 }

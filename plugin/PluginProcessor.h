@@ -113,6 +113,10 @@ public:
         (0 for 1): what the host is told, at the base rate the instance plays
         at (48 kHz before it is prepared). */
     double valveOversamplingDelayMs (int factor) const noexcept;
+
+    /** How a menu names the factor: "Off (no delay)" for 1, else e.g.
+        "8x (3.0 ms delay)" with valveOversamplingDelayMs. */
+    juce::String valveOversamplingChoiceText (int factor) const;
     /** The factor the audio thread plays now, and its delay at the host
         rate (what the host is told, on the message thread, soon after). */
     int getPlayingValveOversampling() const noexcept { return playingValveFactor.load(); }

@@ -534,6 +534,13 @@ double BrindlecrestAudioProcessor::valveOversamplingDelayMs (int factor) const n
     return 2.0 * HalfBandOversampler::latencyFor (factor) / rate * 1000.0;
 }
 
+juce::String BrindlecrestAudioProcessor::valveOversamplingChoiceText (int factor) const
+{
+    if (factor <= 1)
+        return "Off (no delay)";
+    return juce::String (factor) + "x (" + juce::String (valveOversamplingDelayMs (factor), 1) + " ms delay)";
+}
+
 void BrindlecrestAudioProcessor::buildValveConversions (ValveConversions& slot, int factor)
 {
     slot.body.reset();

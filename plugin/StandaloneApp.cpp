@@ -453,8 +453,9 @@ private:
         menu.addSeparator();
         juce::PopupMenu factors;
         for (int factor : { 1, 2, 4, 8, 16 })
-            factors.addItem (firstFactor + factor, factor == 1 ? juce::String ("Off (as the plug-in)") : juce::String (factor) + " times the rate",
-                             true, factor == currentOversampling());
+            if (auto* processor = amplifier())
+                factors.addItem (firstFactor + factor, processor->valveOversamplingChoiceText (factor), true,
+                                 factor == currentOversampling());
         menu.addSubMenu ("Valve oversampling", factors);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (options), [this] (int result) {
             if (result == 1)
