@@ -717,6 +717,4 @@ TEST (Lv2Instance, AtEightTimesPlaysTheRenderOnceItsLatencyIsTakenOut)
     ASSERT_EQ (rendered.size(), input.size());
     EXPECT_GT (peakOf (rendered), 0.01f);
     EXPECT_EQ (bchost::firstDifferenceAfterLatency (played, rendered, latency), -1);
-    for (int lag = 0; lag < 400; ++lag) { double d = 0; for (size_t n = 0; n + lag < played.size() && n < rendered.size(); ++n) d = std::max (d, (double) std::abs (played[n + lag] - rendered[n])); if (d < 0.05) printf ("lag %d maxdiff %g (latency %d)\n", lag, d, latency); }
-    printf ("first played %g %g %g rendered %g %g %g\n", played[latency], played[latency+1], played[latency+100], rendered[0], rendered[1], rendered[100]);
 }
