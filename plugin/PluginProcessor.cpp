@@ -1,12 +1,11 @@
 #include "PluginProcessor.h"
-
-#include <cstdlib>
 #include "Parameters.h"
 #include "SavedState.h"
 
 #include "../editor/PluginEditor.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace
