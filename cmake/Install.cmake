@@ -36,7 +36,7 @@ function(bc_gzip source output)
 endfunction()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/package/changelog.in" "${_bc_package_dir}/changelog" @ONLY)
 bc_gzip("${PROJECT_SOURCE_DIR}/cli/brindlecrest.1" brindlecrest.1.gz)
-bc_gzip("${PROJECT_SOURCE_DIR}/plugin/brindlecrest-standalone.1" brindlecrest-standalone.1.gz)
+bc_gzip("${PROJECT_SOURCE_DIR}/app/brindlecrest-standalone.1" brindlecrest-standalone.1.gz)
 bc_gzip("${_bc_package_dir}/changelog" changelog.gz)
 add_custom_target(bc_package_files ALL DEPENDS ${_bc_compressed})
 
@@ -48,7 +48,7 @@ install(FILES "${_bc_artefacts}/VST/Brindlecrest.so" DESTINATION lib/vst
         PERMISSIONS ${_bc_data_permissions})
 install(TARGETS brindlecrest RUNTIME DESTINATION bin)
 install(PROGRAMS "${_bc_artefacts}/Standalone/Brindlecrest" DESTINATION bin RENAME brindlecrest-standalone)
-install(FILES "${PROJECT_SOURCE_DIR}/plugin/brindlecrest-standalone.desktop" DESTINATION share/applications)
+install(FILES "${PROJECT_SOURCE_DIR}/app/brindlecrest-standalone.desktop" DESTINATION share/applications)
 
 # A stripping install (`cmake --install --strip`, and the package) strips the
 # plug-ins and the app as Debian's own packaging does; the framework builds

@@ -15,7 +15,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "FactoryPresets.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "StandaloneJack.h"
 
 #include <alsa/asoundlib.h>

@@ -25,7 +25,7 @@
 // The framework's own entry points are compiled under other names
 // (plugin/CMakeLists.txt), and the functions here call them.
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 
@@ -56,7 +56,7 @@ extern "C" const LV2_Descriptor* bcFrameworkLv2Descriptor (uint32_t index);
 extern "C" const LV2UI_Descriptor* bcFrameworkLv2UiDescriptor (uint32_t index);
 
 // Keeps the framework's set-up and message thread for the life of the
-// process (plugin/Lv2FrameworkKeeper.cpp).
+// process (formats/Lv2FrameworkKeeper.cpp).
 void bcKeepFrameworkRunning();
 
 namespace

@@ -22,7 +22,7 @@
 // (plugin/CMakeLists.txt); the host gets a factory that hands out the
 // framework's objects, the controller wrapped as above.
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -23,7 +23,7 @@
 // The framework's entry point is compiled under another name and its "main"
 // is replaced by ours at link time (plugin/CMakeLists.txt).
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
