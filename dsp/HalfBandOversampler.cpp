@@ -81,7 +81,7 @@ void HalfBandOversampler::halfBandSum (float* out, const float* a, const float* 
 void HalfBandOversampler::prepare (int factor, int maxBlock)
 {
     stageCount = stagesFor (factor);
-    maxBlockLength = std::max (1, maxBlock);
+    const int maxBlockLength = std::max (1, maxBlock);
     for (int s = 0; s < stageCount; ++s)
     {
         auto& stage = stages[s];

@@ -72,7 +72,6 @@ private:
 
     Stage stages[maxStages];
     int stageCount = 0;
-    int maxBlockLength = 0;
     int totalLatency = 0;
     std::vector<float> top;       ///< The samples at the highest rate.
     std::vector<float> downLevel; ///< A stage's output going down.

@@ -632,30 +632,28 @@ void BrindlecrestAudioProcessorEditor::chooseValveOversampling (int factor)
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 
+void BrindlecrestAudioProcessorEditor::showValveOversamplingMenu (juce::Point<int> screenPosition)
+{
+    juce::Component::SafePointer<BrindlecrestAudioProcessorEditor> safe (this);
+    makeValveOversamplingMenu().showMenuAsync (
+        juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (screenPosition)),
+        [safe] (int factor) {
+            if (safe != nullptr && factor > 0)
+                safe->chooseValveOversampling (factor);
+        });
+}
+
 void BrindlecrestAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (! e.mods.isPopupMenu() || e.eventComponent != this)
-        return;
-    juce::Component::SafePointer<BrindlecrestAudioProcessorEditor> safe (this);
-    makeValveOversamplingMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (
-                                                   juce::Rectangle<int> (1, 1).withPosition (e.getScreenPosition())),
-                                               [safe] (int factor) {
-                                                   if (safe != nullptr && factor > 0)
-                                                       safe->chooseValveOversampling (factor);
-                                               });
+    if (e.mods.isPopupMenu() && e.eventComponent == this)
+        showValveOversamplingMenu (e.getScreenPosition());
 }
 
 bool BrindlecrestAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     if (key != juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0))
         return false;
-    juce::Component::SafePointer<BrindlecrestAudioProcessorEditor> safe (this);
-    makeValveOversamplingMenu().showMenuAsync (
-        juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (getScreenPosition())),
-        [safe] (int factor) {
-            if (safe != nullptr && factor > 0)
-                safe->chooseValveOversampling (factor);
-        });
+    showValveOversamplingMenu (getScreenPosition());
     return true;
 }
 

@@ -172,6 +172,8 @@ private:
         change gesture of its own unless a drag has one open already. */
     void writeParameter (juce::AudioProcessorParameter&, float normalised, bool inGesture = false);
 
+    /** Opens the valve oversampling menu at a point of the screen. */
+    void showValveOversamplingMenu (juce::Point<int> screenPosition);
     void makePedalControls (int p);
     void makeAmplifierControl (juce::AudioProcessorParameter*);
     void makeCabinetSelector (juce::AudioParameterInt&);

@@ -208,6 +208,19 @@ public:
         lv2_atom_forge_pop (&forge, &sequence);
     }
 
+    /** Restores a state that switches valve oversampling on, then plays
+        `block` until the latency port reports the switch (20 s at most). */
+    void restoreAndPlayUntilLatency (const juce::MemoryBlock& state, const std::vector<float>& block)
+    {
+        restore (state);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (control ("latency") == 0.0f && std::chrono::steady_clock::now() < deadline)
+        {
+            play (block);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
     /** Restores a state block through the plug-in's state interface. */
     void restore (const juce::MemoryBlock& block)
     {
@@ -669,13 +682,7 @@ TEST (Lv2Instance, ValveOversamplingFromAStateReportsItsLatency)
     const auto expected = (float) source->getLatencySamples();
     ASSERT_GT (expected, 0.0f);
 
-    plugin.restore (eight);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (plugin.control ("latency") == 0.0f && std::chrono::steady_clock::now() < deadline)
-    {
-        plugin.play (input);
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
+    plugin.restoreAndPlayUntilLatency (eight, input);
     EXPECT_EQ (plugin.control ("latency"), expected);
     const auto saved = BrindlecrestAudioProcessor::parseStateBlock (plugin.savedState().getData(), (int) plugin.savedState().getSize());
     ASSERT_NE (saved, nullptr);
@@ -700,13 +707,7 @@ TEST (Lv2Instance, AtEightTimesPlaysTheRenderOnceItsLatencyIsTakenOut)
         source->setValveOversampling (8);
         source->getStateInformation (eight);
     }
-    plugin.restore (eight);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (plugin.control ("latency") == 0.0f && std::chrono::steady_clock::now() < deadline)
-    {
-        plugin.play (std::vector<float> (512, 0.0f));
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
+    plugin.restoreAndPlayUntilLatency (eight, std::vector<float> (512, 0.0f));
     lilv_instance_deactivate (plugin.instance);
     lilv_instance_activate (plugin.instance);
     const auto played = plugin.play (input, 512);
