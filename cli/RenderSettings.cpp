@@ -6,11 +6,9 @@
 #include "InputFile.h"
 #include "ParameterSettings.h"
 #include "RenderOptions.h"
+#include "UserSounds.h"
 
 #include "plugin/PluginProcessor.h"
-#include "plugin/SavedState.h"
-
-#include <cstring>
 
 namespace cli::render
 {
@@ -24,10 +22,7 @@ void applyPreset (BrindlecrestAudioProcessor& processor, const juce::String& nam
 {
     if (const auto error = presets::presetSourceError(); error.isNotEmpty())
         throw RenderError { error };
-    const auto* preset = presets::findFactoryPreset (name);
-    if (preset == nullptr)
-        throw RenderError { presets::unknownPresetMessage (name) };
-    if (const auto error = presets::applyFactoryPreset (processor, *preset); error.isNotEmpty())
+    if (const auto error = presets::applyNamedSound (processor, name); error.isNotEmpty())
         throw RenderError { error };
 }
 
@@ -47,22 +42,7 @@ void applyStateFile (BrindlecrestAudioProcessor& processor, const juce::String& 
     if (size < 0 || opened.stream->readIntoMemoryBlock (data, size) != (size_t) size)
         throw RenderError { "cannot read state file '" + argument + "'" };
 
-    std::unique_ptr<juce::XmlElement> xml;
-    juce::String why;
-    if (data.getSize() < 4 || std::memcmp (data.getData(), "VC2!", 4) != 0)
-    {
-        // Bare XML, read by the same reader the processor uses.
-        xml = SavedState::parseElement (static_cast<const char*> (data.getData()), data.getSize(), &why);
-        if (xml == nullptr)
-            throw RenderError { "state file '" + name + "' is neither a state block nor a state's XML (" + why + ")" };
-    }
-    else
-    {
-        xml = BrindlecrestAudioProcessor::parseStateBlock (data.getData(), (int) data.getSize(), &why);
-        if (xml == nullptr)
-            throw RenderError { "state file '" + name + "' is a damaged state block (" + why + ")" };
-    }
-    if (! processor.restoreState (*xml))
-        throw RenderError { "state file '" + name + "' holds no Brindlecrest settings" };
+    if (const auto error = presets::applyStateData (processor, data, name); error.isNotEmpty())
+        throw RenderError { error };
 }
 } // namespace cli::render

@@ -2,6 +2,7 @@
 #include "ParameterMeanings.h"
 
 #include "ParameterSettings.h"
+#include "UserSounds.h"
 #include "plugin/PluginProcessor.h"
 
 #include <charconv>
@@ -179,16 +180,29 @@ juce::String presets::applyPresetAndSettings (BrindlecrestAudioProcessor& proces
 {
     if (preset.isNotEmpty())
     {
-        const auto* factory = findFactoryPreset (preset);
-        if (factory == nullptr)
-            return unknownPresetMessage (preset);
-        if (const auto error = applyFactoryPreset (processor, *factory); error.isNotEmpty())
+        if (const auto error = applyNamedSound (processor, preset); error.isNotEmpty())
             return error;
     }
     for (const auto& s : settings)
         if (const auto error = applyParameterSetting (processor, s); error.isNotEmpty())
             return error;
     return {};
+}
+
+juce::String presets::applyNamedSound (BrindlecrestAudioProcessor& processor, const juce::String& name)
+{
+    if (const auto* factory = findFactoryPreset (name))
+        return applyFactoryPreset (processor, *factory);
+    // The user's own sounds come after the factory names.
+    if (const auto file = findUserSound (name); file.existsAsFile())
+    {
+        // A sound is a whole state: every parameter it does not name starts
+        // from its default, as with a factory preset.
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        return applyStateFile (processor, file);
+    }
+    return unknownPresetMessage (name);
 }
 
 juce::MemoryBlock presets::factoryPresetState (const FactoryPreset& preset)

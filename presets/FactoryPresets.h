@@ -40,7 +40,12 @@ juce::String unknownPresetMessage (const juce::String& name);
     Returns a one-line error, or an empty string. */
 juce::String applyFactoryPreset (BrindlecrestAudioProcessor& processor, const FactoryPreset& preset);
 
-/** A factory preset named `preset` (none when empty), then every "ID=VALUE"
+/** The factory preset called NAME or, when there is none, the user's sound
+    of that name (see UserSounds.h). Returns a one-line error, or an empty
+    string. */
+juce::String applyNamedSound (BrindlecrestAudioProcessor& processor, const juce::String& name);
+
+/** A factory preset or user sound named `preset` (none when empty), then every "ID=VALUE"
     of `settings` in order: how the tool's commands set a processor up.
     Returns the first one-line error, or an empty string. */
 juce::String applyPresetAndSettings (BrindlecrestAudioProcessor& processor, const juce::String& preset,

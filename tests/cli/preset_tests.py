@@ -104,6 +104,46 @@ class Presets(unittest.TestCase):
             with open(a, "rb") as fa, open(b, "rb") as fb:
                 self.assertEqual(fa.read(), fb.read(), p["name"])
 
+    def test_a_users_sound_is_found_after_the_factory_names(self):
+        # The Standalone app saves sounds as state files in
+        # $XDG_DATA_HOME/brindlecrest/sounds; --preset finds them by name, in
+        # any case, after the factory presets, whose names win.
+        r = run("presets", "--export", self.tmp.name)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        data = os.path.join(self.tmp.name, "data")
+        sounds = os.path.join(data, "brindlecrest", "sounds")
+        os.makedirs(sounds)
+        factory = self.source
+        state = lambda p: os.path.join(self.tmp.name, "state", p["name"] + ".state")
+        with open(state(factory[1]), "rb") as f:
+            mine = f.read()
+        for name in ("My Lead", factory[0]["name"]):
+            with open(os.path.join(sounds, name + ".state"), "wb") as f:
+                f.write(mine)
+        with open(os.path.join(sounds, "broken.state"), "wb") as f:
+            f.write(b"VC2!not a state at all")
+        env = dict(os.environ, XDG_DATA_HOME=data)
+        outs = {}
+        for key, args in (("user", ["--preset", "my lead"]), ("expected", ["--state", state(factory[1])]),
+                          ("shadowed", ["--preset", factory[0]["name"]]),
+                          ("factory", ["--state", state(factory[0])])):
+            out = os.path.join(self.tmp.name, key + ".wav")
+            r = subprocess.run([TOOL, "render", "-q", "--float", "--tail", "0", *args, "-o", out],
+                               capture_output=True, text=True, timeout=600, env=env)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(out, "rb") as f:
+                outs[key] = f.read()
+        self.assertEqual(outs["user"], outs["expected"])
+        self.assertEqual(outs["shadowed"], outs["factory"])
+
+        for name, message in (("broken", "damaged state block"), ("../data/brindlecrest/sounds/My Lead", "no factory preset")):
+            out = os.path.join(self.tmp.name, "bad.wav")
+            r = subprocess.run([TOOL, "render", "--preset", name, "-o", out],
+                               capture_output=True, text=True, timeout=600, env=env)
+            self.assertNotEqual(r.returncode, 0)
+            self.assertIn(message, r.stderr)
+            self.assertFalse(os.path.exists(out))
+
     def test_errors(self):
         out = os.path.join(self.tmp.name, "x.wav")
         r = run("render", "--preset", "no-such-sound", "-o", out)
