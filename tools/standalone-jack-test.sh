@@ -33,80 +33,19 @@ if [ "${1:-}" = "--inside" ]; then
     app="$2"
     work="$3"
     export HOME="$work/home"
-    export JACK_NO_AUDIO_RESERVATION=1
-    # One server name for every run: a server that died without cleaning up
-    # leaves its entry in JACK's registry, which only a server of the same
-    # name reclaims (the registry holds eight).
-    export JACK_DEFAULT_SERVER="brindlecrest-test"
-    # A server of an earlier run that is still going down is waited for,
-    # then ended.
-    for _ in $(seq 50); do
-        pgrep -f "jackd -n $JACK_DEFAULT_SERVER " >/dev/null || break
-        sleep 0.1
-    done
-    pkill -KILL -f "jackd -n $JACK_DEFAULT_SERVER " 2>/dev/null
-    if ! pgrep -x jackd >/dev/null && ! pgrep -x jackdbus >/dev/null; then
-        # No JACK server runs on this machine: whatever the registry still
-        # lists is stale.
-        rm -f /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_*_[0-9]*_[0-9]* /dev/shm/jack_sem.* \
-            /dev/shm/jack_db-* 2>/dev/null
-    fi
-    pids=()
-    cleanup_inside()
-    {
-        local p
-        for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null; done
-        for _ in $(seq 30); do
-            local alive=0
-            for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-            [ "$alive" -eq 0 ] && break
-            sleep 0.1
-        done
-        for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    }
-    trap cleanup_inside EXIT
-
-    # A server of the same name going down as this one starts makes it
-    # refuse; it is tried again for a few seconds.
-    started=0
-    for _ in 1 2 3 4 5; do
-        jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
-        jackd_pid=$!
-        if timeout 5 jack_wait -w >/dev/null 2>&1 && kill -0 "$jackd_pid" 2>/dev/null; then
-            started=1
-            break
-        fi
-        kill -TERM "$jackd_pid" 2>/dev/null
-        wait "$jackd_pid" 2>/dev/null
-        sleep 1
-    done
-    pids+=("$jackd_pid")
-    [ "$started" -eq 1 ] \
-        || fail "the JACK server did not start: $(grep -v -i -e copyright -e warranty -e 'free software' -e COPYING -e jackdmp "$work/jackd.log" | head -n 2 | tr '\n' ' ')"
+    bc_jack_server_start
 
     "$app" >"$work/app.log" 2>&1 &
     app_pid=$!
     pids+=("$app_pid")
 
-    # The app's JACK ports, within 20 seconds.
-    in_port=""
-    out_port=""
-    deadline=$((SECONDS + 20))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        kill -0 "$app_pid" 2>/dev/null || fail "the app ended: $(tail -n 1 "$work/app.log")"
-        ports="$(jack_lsp -p 2>/dev/null)"
-        in_port="$(awk '/^Brindlecrest:/ { name = $1 } /properties: input/ && name != "" { print name; exit } /^[^ \t]/ && !/^Brindlecrest:/ { name = "" }' <<<"$ports")"
-        out_port="$(awk '/^Brindlecrest:/ { name = $1 } /properties: output/ && name != "" { print name; exit } /^[^ \t]/ && !/^Brindlecrest:/ { name = "" }' <<<"$ports")"
-        [ -n "$in_port" ] && [ -n "$out_port" ] && break
-        sleep 0.2
-    done
-    [ -n "$in_port" ] && [ -n "$out_port" ] || fail "the app made no JACK input and output ports within 20 s: $(jack_lsp 2>/dev/null | tr '\n' ' ')"
-    # One input for the one the amplifier takes, two outputs, and no more,
-    # once the app has settled.
+    bc_wait_for_app_ports "$app_pid"
+    # One audio input for the one the amplifier takes, two outputs, and no
+    # more, once the app has settled.
     sleep 1
     count_ports() # input|output
     {
-        jack_lsp -p 2>/dev/null | awk -v kind="$1" '/^[^ \t]/ { mine = /^Brindlecrest:/ } mine && $0 ~ "properties: " kind { n++ } END { print n + 0 }'
+        bc_app_audio_ports "$1" | wc -l
     }
     [ "$(count_ports input)" -eq 1 ] && [ "$(count_ports output)" -eq 2 ] \
         || fail "the app has $(count_ports input) JACK inputs and $(count_ports output) outputs, not 1 and 2: $(jack_lsp 2>/dev/null | grep '^Brindlecrest:' | tr '\n' ' ')"
