@@ -1,11 +1,17 @@
 // The Standalone application: the plug-in in a window of its own, playing
 // through ALSA or JACK, ready for a guitar. Its input is live when it opens
 // (the framework's own app starts muted), a bar across the top says so when
-// there is no input to play and what to do about it, the factory sounds are
-// in its Options menu, and the audio device, the window's place and the
-// amplifier's settings are kept in ~/.config/Brindlecrest.settings between
-// runs, with the valve stages' oversampling chosen in the same menu. What the sound libraries print on their own is kept quiet unless
-// the app is started with --verbose (or BRINDLECREST_VERBOSE=1).
+// there is no input to play and what to do about it, and a strip above the
+// panel holds a tuner, a noise gate and a recorder of takes (see AppStrip.h
+// and SignalPath.h). The factory sounds and the user's own are in its
+// Options menu, and a MIDI foot controller selects them with Program Changes
+// and moves any control that has learnt a Control Change. The audio device,
+// the window's place, the amplifier's settings and the app's own (gate,
+// tuner, takes folder, MIDI mapping) are kept in
+// ~/.config/Brindlecrest.settings between runs, with the valve stages'
+// oversampling chosen in the same menu. What the sound libraries print on
+// their own is kept quiet unless the app is started with --verbose (or
+// BRINDLECREST_VERBOSE=1).
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -14,9 +20,14 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "AppStrip.h"
 #include "FactoryPresets.h"
-#include "plugin/PluginProcessor.h"
+#include "MidiControl.h"
+#include "SignalPath.h"
 #include "StandaloneJack.h"
+#include "UserSounds.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -76,13 +87,14 @@ juce::String whyNoDevice (juce::AudioDeviceManager& devices)
     return "No audio device: a JACK server is running, but it is not chosen. Pick JACK in Audio settings.";
 }
 
-/** The audio settings: the device and its channels, and whether the input is
-    muted; no MIDI, which the amplifier does not take. */
+/** The audio settings: the device and its channels, whether the input is
+    muted, and the MIDI inputs that select sounds and move learnt controls
+    (the amplifier itself takes no MIDI). */
 class AudioSettings : public juce::Component
 {
 public:
     AudioSettings (juce::StandalonePluginHolder& holder, int maxInputs, int maxOutputs)
-        : selector (holder.deviceManager, 0, maxInputs, 0, maxOutputs, false, false, true, false),
+        : selector (holder.deviceManager, 0, maxInputs, 0, maxOutputs, true, false, true, false),
           mute ("Mute audio input (if the amplifier's output feeds back into its input)")
     {
         mute.setClickingTogglesState (true);
@@ -181,21 +193,27 @@ private:
     juce::TextButton settings { "Audio Settings..." };
 };
 
-/** The editor, with the notice above it when there is something to say. */
+/** The editor with the app's strip above it, and the notice above both when
+    there is something to say. A right click on one of the editor's controls
+    is handed to the app (for MIDI learning). */
 class MainContent : public juce::Component, private juce::Timer
 {
 public:
-    explicit MainContent (juce::StandalonePluginHolder& h)
-        : holder (h), notice ([&h] { showAudioSettings (h); })
+    using ControlMenu = std::function<void (juce::AudioProcessorParameter&, juce::Point<int>)>;
+
+    MainContent (juce::StandalonePluginHolder& h, app::AppStrip& appStrip, ControlMenu menu)
+        : holder (h), strip (appStrip), controlMenu (std::move (menu)), notice ([&h] { showAudioSettings (h); })
     {
         auto* processor = holder.processor.get();
         editor.reset (processor->hasEditor() ? processor->createEditorIfNeeded()
                                              : new juce::GenericAudioProcessorEditor (*processor));
         addAndMakeVisible (editor.get());
+        addAndMakeVisible (strip);
         addChildComponent (notice);
+        editor->addMouseListener (this, true);
         // The window takes the editor's size from the start, with or without
         // a notice to show.
-        setSize (editor->getWidth(), editor->getHeight());
+        setSize (editor->getWidth(), editor->getHeight() + app::AppStrip::height);
         update();
         startTimer (500);
     }
@@ -204,7 +222,10 @@ public:
     {
         stopTimer();
         if (editor != nullptr)
+        {
+            editor->removeMouseListener (this);
             holder.processor->editorBeingDeleted (editor.get());
+        }
     }
 
     void resized() override
@@ -212,8 +233,26 @@ public:
         auto r = getLocalBounds();
         if (notice.isVisible())
             notice.setBounds (r.removeFromTop (InputNotice::height));
+        strip.setBounds (r.removeFromTop (app::AppStrip::height));
         if (editor != nullptr)
             editor->setTopLeftPosition (r.getTopLeft());
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        auto* amp = dynamic_cast<BrindlecrestAudioProcessorEditor*> (editor.get());
+        if (amp == nullptr || ! e.mods.isPopupMenu() || controlMenu == nullptr)
+            return;
+        // The control under the click: the component clicked or one that
+        // holds it, up to the editor.
+        const auto& controls = amp->getParameterControls();
+        const auto& parameters = holder.processor->getParameters();
+        for (auto* c = e.eventComponent; c != nullptr && c != amp; c = c->getParentComponent())
+            if (const int index = controls.indexOf (c); index >= 0 && index < parameters.size())
+            {
+                controlMenu (*parameters[index], e.getScreenPosition());
+                return;
+            }
     }
 
 private:
@@ -237,6 +276,8 @@ private:
             return noDeviceReason;
         }
         noDeviceReason = {};
+        if (standalone::jackServerGone (device))
+            return "The JACK server has gone: Brindlecrest joins it again when it is back.";
         if (device->getActiveInputChannels().isZero())
             return "No audio input: " + device->getName() + " has no input channel for the guitar. Choose an input.";
         if ((bool) holder.getMuteInputValue().getValue())
@@ -274,13 +315,16 @@ private:
         if (text.isNotEmpty())
             std::cerr << "Brindlecrest: " << text << std::endl;
         if (editor != nullptr)
-            setSize (editor->getWidth(), editor->getHeight() + (text.isNotEmpty() ? InputNotice::height : 0));
+            setSize (editor->getWidth(),
+                     editor->getHeight() + app::AppStrip::height + (text.isNotEmpty() ? InputNotice::height : 0));
         resized();
     }
 
     void timerCallback() override { update(); }
 
     juce::StandalonePluginHolder& holder;
+    app::AppStrip& strip;
+    ControlMenu controlMenu;
     InputNotice notice;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::String shownText; ///< What the notice says; empty while it is hidden.
@@ -304,8 +348,28 @@ void useOwnJackType (juce::AudioDeviceManager& devices)
     devices.addAudioDeviceType (standalone::makeJackDeviceType());
 }
 
+/** Hands the messages of the MIDI inputs chosen in the audio settings (the
+    MIDI driver's thread) to a queue the window reads. */
+struct MidiInputToQueue final : juce::MidiInputCallback
+{
+    explicit MidiInputToQueue (app::MidiQueue& q) : queue (q) {}
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m) override
+    {
+        queue.push (m.getRawData(), m.getRawDataSize());
+    }
+    app::MidiQueue& queue;
+};
+
+/** The same for the JACK device's MIDI input (JACK's real-time thread). */
+struct JackMidiToQueue final : standalone::MidiSink
+{
+    explicit JackMidiToQueue (app::MidiQueue& q) : queue (q) {}
+    void handleJackMidi (const juce::uint8* data, int size) noexcept override { queue.push (data, size); }
+    app::MidiQueue& queue;
+};
+
 /** The main window: the content above, an Options menu in the title bar. */
-class MainWindow : public juce::DocumentWindow
+class MainWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
     MainWindow (juce::PropertySet* settings)
@@ -329,6 +393,17 @@ public:
             juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels)),
             false);
         useOwnJackType (holder->deviceManager);
+
+        // The app's own stages play the amplifier (see SignalPath.h), with
+        // the settings of the last run; MIDI goes to the window, never to
+        // the amplifier.
+        path.setAmplifier (holder->processor.get());
+        restoreAppSettings (*settings);
+        holder->deviceManager.removeMidiInputDeviceCallback ({}, &holder->player);
+        holder->deviceManager.addMidiInputDeviceCallback ({}, &midiInput);
+        standalone::setJackMidiSink (&jackMidiInput);
+        play();
+
         if (savedAudio != nullptr)
             settings->setValue ("audioSetup", savedAudio.get());
         else
@@ -344,7 +419,10 @@ public:
         options.setTriggeredOnMouseDown (true);
         options.onClick = [this] { showOptions(); };
 
-        setContentOwned (new MainContent (*holder), true);
+        strip.onTunerClicked = [this] (bool on) { showTuner (on); };
+        strip.onRecordClicked = [this] { toggleTake(); };
+        strip.onGateChanged = [this] { saveAppSettings(); };
+        setContentOwned (makeContent(), true);
         setResizable (false, false);
 
         // The place of the last run, if the window fits there on a display
@@ -362,15 +440,20 @@ public:
             setTopLeftPosition (saved.getX(), saved.getY());
         else
             centreWithSize (getWidth(), getHeight());
+        startTimer (10);
     }
 
     ~MainWindow() override
     {
+        stopTimer();
+        standalone::setJackMidiSink (nullptr);
+        holder->deviceManager.removeMidiInputDeviceCallback ({}, &midiInput);
         if (auto* settings = holder->settings.get())
         {
             settings->setValue ("windowX", getX());
             settings->setValue ("windowY", getY());
         }
+        path.recorder.stop();
         holder->stopPlaying();
         clearContentComponent();
         holder = nullptr;
@@ -378,15 +461,13 @@ public:
 
     void closeButtonPressed() override { juce::JUCEApplicationBase::quit(); }
 
-    /** Writes the amplifier's settings and the audio device to the settings
-        file now. */
+    /** Writes the amplifier's settings, the audio device and the app's own
+        settings to the settings file now. */
     void saveState()
     {
         holder->savePluginState();
         holder->saveAudioDeviceState();
-        // The window's own menu sets the same valve oversampling as Options.
-        if (auto* settings = holder->settings.get())
-            settings->setValue (oversamplingKey, currentOversampling());
+        saveAppSettings();
     }
 
     void resized() override
@@ -395,11 +476,308 @@ public:
         options.setBounds (8, 6, 90, getTitleBarHeight() - 8);
     }
 
+    /** Ctrl+T shows or hides the tuner; Ctrl+R starts or stops a take. */
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (key == juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0))
+        {
+            showTuner (! strip.isTunerShown());
+            return true;
+        }
+        if (key == juce::KeyPress ('r', juce::ModifierKeys::ctrlModifier, 0))
+        {
+            toggleTake();
+            return true;
+        }
+        return juce::DocumentWindow::keyPressed (key);
+    }
+
 private:
     static constexpr const char* oversamplingKey = "valveOversampling";
-    static constexpr int firstFactor = 200;
+    static constexpr int firstFactor = 200, firstSound = 100, firstUserSound = 1000, firstReference = 500;
 
     BrindlecrestAudioProcessor* amplifier() const { return dynamic_cast<BrindlecrestAudioProcessor*> (holder->processor.get()); }
+
+    MainContent* makeContent()
+    {
+        return new MainContent (*holder, strip, [this] (juce::AudioProcessorParameter& p, juce::Point<int> where) {
+            showControlMenu (p, where);
+        });
+    }
+
+    /** The player plays the app's signal path, which plays the amplifier. */
+    void play()
+    {
+        holder->startPlaying();
+        holder->player.setProcessor (&path);
+    }
+
+    // -- The app's own settings ----------------------------------------------
+
+    juce::File takesFolder() const
+    {
+        if (auto* settings = holder->settings.get())
+            if (const auto chosen = settings->getValue ("takesFolder"); juce::File::isAbsolutePath (chosen))
+                return juce::File (chosen);
+        return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Brindlecrest");
+    }
+
+    juce::StringArray parameterIDs() const
+    {
+        juce::StringArray ids;
+        for (auto* p : holder->processor->getParameters())
+            if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+                ids.add (withID->paramID);
+        return ids;
+    }
+
+    void restoreAppSettings (juce::PropertySet& settings)
+    {
+        path.gate.setEnabled (settings.getBoolValue ("gateOn", false));
+        path.gate.setThresholdDb ((float) settings.getDoubleValue ("gateThreshold", app::NoiseGate::defaultThresholdDb));
+        path.gate.setReleaseMs ((float) settings.getDoubleValue ("gateRelease", app::NoiseGate::defaultReleaseMs));
+        strip.refreshGateControls();
+        strip.getTuner().setReference (settings.getDoubleValue ("tunerReference", 440.0));
+        path.muteWhileTuning.store (settings.getBoolValue ("tunerMutes", false));
+        learn.fromString (settings.getValue ("midiLearn"), parameterIDs());
+    }
+
+    void saveAppSettings()
+    {
+        auto* settings = holder->settings.get();
+        if (settings == nullptr)
+            return;
+        settings->setValue ("gateOn", path.gate.isEnabled());
+        settings->setValue ("gateThreshold", path.gate.getThresholdDb());
+        settings->setValue ("gateRelease", path.gate.getReleaseMs());
+        settings->setValue ("tunerReference", strip.getTuner().getReference());
+        settings->setValue ("tunerMutes", path.muteWhileTuning.load());
+        settings->setValue ("midiLearn", learn.toString());
+        // The window's own menu sets the same valve oversampling as Options.
+        settings->setValue (oversamplingKey, currentOversampling());
+    }
+
+    // -- Tuner and takes -----------------------------------------------------
+
+    void showTuner (bool on)
+    {
+        strip.showTuner (on);
+    }
+
+    void toggleTake()
+    {
+        if (path.recorder.isRecording())
+            stopTake();
+        else
+            startTake();
+    }
+
+    void startTake()
+    {
+        auto* device = holder->deviceManager.getCurrentAudioDevice();
+        auto* amp = amplifier();
+        if (device == nullptr || ! device->isPlaying() || amp == nullptr)
+        {
+            strip.flash ("No take: no audio device is playing.");
+            return;
+        }
+        app::TakeRecorder::Setup setup;
+        setup.folder = takesFolder();
+        setup.name = app::newTakeName (setup.folder);
+        setup.sampleRate = device->getCurrentSampleRate();
+        setup.blockLength = device->getCurrentBufferSizeSamples();
+        setup.numOutputs = path.getTotalNumOutputChannels();
+        setup.latency = path.getLatencySamples();
+        amp->getStateInformation (setup.state);
+        setup.notes.add ("device " + device->getTypeName() + " " + device->getName());
+        setup.notes.add ("valve-oversampling " + juce::String (amp->getValveOversampling()));
+        setup.notes.add (juce::String ("noise-gate ") + (path.gate.isEnabled() ? "on" : "off"));
+        if (const auto error = path.startTake (setup); error.isNotEmpty())
+        {
+            strip.flash ("No take: " + error);
+            std::cerr << "Brindlecrest: no take: " << error << std::endl;
+            return;
+        }
+        takeName = setup.name;
+        strip.setTakeName (takeName);
+        std::cerr << "Brindlecrest: recording " << setup.folder.getChildFile (takeName).getFullPathName() << std::endl;
+    }
+
+    void stopTake()
+    {
+        if (! path.recorder.isRecording())
+            return;
+        path.recorder.stop();
+        strip.setTakeName ({});
+        const auto error = path.recorder.error();
+        const auto where = takesFolder().getChildFile (takeName).getFullPathName();
+        strip.flash (error.isNotEmpty() ? "The take stopped: " + error : "Take kept: " + where + "-di.wav and -amp.wav");
+        std::cerr << "Brindlecrest: take " << (error.isNotEmpty() ? "stopped: " + error : "kept: " + where) << std::endl;
+    }
+
+    void chooseTakesFolder()
+    {
+        folderChooser = std::make_unique<juce::FileChooser> ("The folder for takes", takesFolder());
+        folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                    [this] (const juce::FileChooser& chooser) {
+                                        const auto folder = chooser.getResult();
+                                        if (folder != juce::File() && holder->settings != nullptr)
+                                            holder->settings->setValue ("takesFolder", folder.getFullPathName());
+                                    });
+    }
+
+    // -- MIDI ----------------------------------------------------------------
+
+    void timerCallback() override
+    {
+        for (auto* queue : { &alsaMidi, &jackMidi })
+            while (auto message = queue->pop())
+                act (learn.handle (message->bytes, message->size));
+        // A take the recorder had to stop (a full disk) ends here.
+        if (path.recorder.isRecording() && path.recorder.error().isNotEmpty())
+            stopTake();
+    }
+
+    void act (const app::MidiAction& action)
+    {
+        using Kind = app::MidiAction::Kind;
+        if (action.kind == Kind::selectSound)
+            selectSound (action.index);
+        else if (action.kind == Kind::setParameter)
+        {
+            if (auto* p = parameterFor (action.parameterID))
+            {
+                p->beginChangeGesture();
+                p->setValueNotifyingHost (action.value);
+                p->endChangeGesture();
+            }
+        }
+        else if (action.kind == Kind::learnt)
+        {
+            saveAppSettings();
+            if (auto* p = parameterFor (action.parameterID))
+            {
+                strip.flash ("CC " + juce::String (action.index) + " moves " + p->getName (64) + ".");
+                std::cerr << "Brindlecrest: CC " << action.index << " moves " << action.parameterID << std::endl;
+            }
+        }
+    }
+
+    juce::AudioProcessorParameter* parameterFor (const juce::String& id) const
+    {
+        for (auto* p : holder->processor->getParameters())
+            if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withID != nullptr && withID->paramID == id)
+                return p;
+        return nullptr;
+    }
+
+    void showControlMenu (juce::AudioProcessorParameter& parameter, juce::Point<int> where)
+    {
+        auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (&parameter);
+        if (withID == nullptr)
+            return;
+        const auto id = withID->paramID;
+        const int controller = learn.controllerFor (id);
+        juce::PopupMenu menu;
+        menu.addSectionHeader (parameter.getName (64) + (controller >= 0 ? " (CC " + juce::String (controller) + ")" : ""));
+        menu.addItem (1, "Learn MIDI CC", true, learn.learningParameter() == id);
+        menu.addItem (2, "Forget", controller >= 0 || learn.learningParameter() == id);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (where)),
+                            [this, id, name = parameter.getName (64)] (int result) {
+                                if (result == 1)
+                                {
+                                    learn.startLearning (id);
+                                    strip.flash ("Move a MIDI control for " + name + "...");
+                                }
+                                else if (result == 2)
+                                {
+                                    learn.forget (id);
+                                    saveAppSettings();
+                                    strip.flash (name + " answers to no MIDI control.");
+                                }
+                            });
+    }
+
+    // -- Sounds --------------------------------------------------------------
+
+    /** The n-th sound of the menu's list: the factory sounds, then the
+        user's. */
+    void selectSound (int index)
+    {
+        const auto& factory = presets::factoryPresets();
+        const auto mine = presets::userSounds();
+        if (index >= 0 && index < (int) factory.size())
+            loadSound (factory[(size_t) index]);
+        else if (const int i = index - (int) factory.size(); i >= 0 && i < mine.size())
+            loadUserSound (mine[i]);
+        else
+        {
+            strip.flash ("Program Change " + juce::String (index) + ": there are "
+                         + juce::String ((int) factory.size() + mine.size()) + " sounds, from 0.");
+            return;
+        }
+        std::cerr << "Brindlecrest: Program Change " << index << ": " << lastSound << std::endl;
+    }
+
+    /** A factory sound, as the window's own controls would set it: every
+        parameter to its default, then the sound's settings. */
+    void loadSound (const presets::FactoryPreset& sound)
+    {
+        if (auto* processor = amplifier())
+            if (presets::applyFactoryPreset (*processor, sound).isEmpty())
+            {
+                lastSound = sound.title;
+                strip.flash (sound.title);
+            }
+    }
+
+    void loadUserSound (const juce::File& file)
+    {
+        auto* processor = amplifier();
+        if (processor == nullptr)
+            return;
+        for (auto* parameter : processor->getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        if (const auto error = presets::applyStateFile (*processor, file); error.isNotEmpty())
+        {
+            strip.flash (error);
+            return;
+        }
+        lastSound = presets::userSoundName (file);
+        strip.flash (lastSound);
+    }
+
+    void askForSoundName()
+    {
+        auto* window = new juce::AlertWindow ("Save sound as", "The sound's name, for the menu and the tool's --preset:",
+                                              juce::MessageBoxIconType::NoIcon, this);
+        window->addTextEditor ("name", lastSound);
+        window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([this, window] (int result) {
+                                     const auto name = window->getTextEditorContents ("name");
+                                     if (result == 1)
+                                         saveSound (name);
+                                 }),
+                                 true);
+    }
+
+    void saveSound (const juce::String& name)
+    {
+        auto* processor = amplifier();
+        if (processor == nullptr)
+            return;
+        juce::File written;
+        if (const auto error = presets::saveUserSound (*processor, name, &written); error.isNotEmpty())
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "The sound was not saved", error);
+            return;
+        }
+        lastSound = presets::userSoundName (written);
+        strip.flash ("Saved " + written.getFullPathName());
+    }
+
+    // -- Valve oversampling --------------------------------------------------
 
     int currentOversampling() const
     {
@@ -410,7 +788,8 @@ private:
     /** Runs the valve stages at FACTOR times the rate (1: as the plug-in
         does), re-preparing the amplifier with the audio stopped: the
         oversampler's buffers are made there, never on the audio thread.
-        An unknown factor from an edited settings file counts as 1. */
+        An unknown factor from an edited settings file counts as 1. A take
+        that is running ends first: the sound changes under it. */
     void applyOversampling (int factor)
     {
         auto* processor = amplifier();
@@ -420,9 +799,10 @@ private:
             factor = 1;
         if (factor == processor->getValveOversampling())
             return;
+        stopTake();
         holder->stopPlaying();
         processor->setValveOversampling (factor);
-        holder->startPlaying();
+        play();
     }
 
     /** The menu's choice: applied at once and kept in the settings file. */
@@ -435,29 +815,58 @@ private:
 
     void showOptions()
     {
-        constexpr int firstSound = 100;
         juce::PopupMenu sounds;
         const auto& factory = presets::factoryPresets();
         for (size_t i = 0; i < factory.size(); ++i)
             sounds.addItem (firstSound + (int) i, factory[i].title, true, factory[i].title == lastSound);
+        const auto mine = presets::userSounds();
+        if (! mine.isEmpty())
+            sounds.addSeparator();
+        for (int i = 0; i < mine.size(); ++i)
+            sounds.addItem (firstUserSound + i, presets::userSoundName (mine[i]), true,
+                            presets::userSoundName (mine[i]) == lastSound);
 
+        juce::PopupMenu references;
+        for (int hz = (int) app::Tuner::minReference; hz <= (int) app::Tuner::maxReference; ++hz)
+            references.addItem (firstReference + hz, "A4 = " + juce::String (hz) + " Hz", true,
+                                juce::roundToInt (strip.getTuner().getReference()) == hz);
+
+        sounds.addSeparator();
+        sounds.addItem (5, "Save sound as...");
+
+        juce::PopupMenu factors;
+        for (int factor : { 1, 2, 4, 8, 16 })
+            if (auto* processor = amplifier())
+                factors.addItem (firstFactor + factor, processor->valveOversamplingChoiceText (factor), true,
+                                 factor == currentOversampling());
+
+        const auto withKey = [] (juce::PopupMenu::Item item, const char* key) {
+            item.shortcutKeyDescription = key;
+            return item;
+        };
         juce::PopupMenu menu;
         menu.addItem (1, "Audio Settings...");
         menu.addSeparator();
-        menu.addSubMenu ("Factory sounds", sounds, ! factory.empty());
+        menu.addSubMenu ("Sounds", sounds);
         menu.addSeparator();
         menu.addItem (2, "Save current state...");
         menu.addItem (3, "Load a saved state...");
         menu.addSeparator();
         menu.addItem (4, "Reset to default state");
         menu.addSeparator();
-        juce::PopupMenu factors;
-        for (int factor : { 1, 2, 4, 8, 16 })
-            if (auto* processor = amplifier())
-                factors.addItem (firstFactor + factor, processor->valveOversamplingChoiceText (factor), true,
-                                 factor == currentOversampling());
         menu.addSubMenu ("Valve oversampling", factors);
+        menu.addSeparator();
+        menu.addItem (withKey (juce::PopupMenu::Item ("Tuner").setID (10).setTicked (strip.isTunerShown()), "Ctrl+T"));
+        menu.addItem (11, "Mute the output while tuning", true, path.muteWhileTuning.load());
+        menu.addSubMenu ("Tuner reference", references);
+        menu.addSeparator();
+        menu.addItem (12, "Noise gate", true, path.gate.isEnabled());
+        menu.addSeparator();
+        menu.addItem (withKey (juce::PopupMenu::Item (path.recorder.isRecording() ? "Stop the take" : "Record a take")
+                                   .setID (13), "Ctrl+R"));
+        menu.addItem (14, "Takes folder: " + takesFolder().getFullPathName() + "...");
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (options), [this] (int result) {
+            const int factorySounds = (int) presets::factoryPresets().size();
             if (result == 1)
                 showAudioSettings (*holder);
             else if (result == 2)
@@ -466,40 +875,69 @@ private:
                 holder->askUserToLoadState();
             else if (result == 4)
                 resetToDefaults();
+            else if (result == 5)
+                askForSoundName();
+            else if (result == 10)
+                showTuner (! strip.isTunerShown());
+            else if (result == 11)
+            {
+                path.muteWhileTuning.store (! path.muteWhileTuning.load());
+                saveAppSettings();
+            }
+            else if (result == 12)
+            {
+                path.gate.setEnabled (! path.gate.isEnabled());
+                strip.refreshGateControls();
+                saveAppSettings();
+            }
+            else if (result == 13)
+                toggleTake();
+            else if (result == 14)
+                chooseTakesFolder();
             else if (result > firstFactor && result <= firstFactor + 16)
                 chooseOversampling (result - firstFactor);
-            else if (result >= firstSound && result - firstSound < (int) presets::factoryPresets().size())
+            else if (result >= firstSound && result - firstSound < factorySounds)
                 loadSound (presets::factoryPresets()[(size_t) (result - firstSound)]);
+            else if (result >= firstReference + (int) app::Tuner::minReference
+                     && result <= firstReference + (int) app::Tuner::maxReference)
+            {
+                strip.getTuner().setReference (result - firstReference);
+                saveAppSettings();
+            }
+            else if (result >= firstUserSound)
+                if (const auto list = presets::userSounds(); result - firstUserSound < list.size())
+                    loadUserSound (list[result - firstUserSound]);
         });
-    }
-
-    /** A factory sound, as the window's own controls would set it: every
-        parameter to its default, then the sound's settings. */
-    void loadSound (const presets::FactoryPreset& sound)
-    {
-        if (auto* processor = dynamic_cast<BrindlecrestAudioProcessor*> (holder->processor.get()))
-            if (presets::applyFactoryPreset (*processor, sound).isEmpty())
-                lastSound = sound.title;
     }
 
     void resetToDefaults()
     {
+        stopTake();
         holder->stopPlaying();
         clearContentComponent();
         holder->deletePlugin();
         if (auto* settings = holder->settings.get())
             settings->removeValue ("filterState");
         holder->createPlugin();
+        path.setAmplifier (holder->processor.get());
         if (auto* settings = holder->settings.get())
             if (auto* processor = amplifier())
                 processor->setValveOversampling (settings->getIntValue (oversamplingKey, 1));
-        setContentOwned (new MainContent (*holder), true);
-        holder->startPlaying();
+        setContentOwned (makeContent(), true);
+        play();
     }
 
+    app::SignalPath path;
+    app::AppStrip strip { path };
+    app::MidiLearn learn;
+    app::MidiQueue alsaMidi, jackMidi;
+    MidiInputToQueue midiInput { alsaMidi };
+    JackMidiToQueue jackMidiInput { jackMidi };
     std::unique_ptr<juce::StandalonePluginHolder> holder;
     juce::TextButton options { "Options" };
-    juce::String lastSound; ///< The title of the factory sound loaded last.
+    juce::String lastSound; ///< The title of the sound loaded last.
+    juce::String takeName;  ///< The take running, or the last one.
+    std::unique_ptr<juce::FileChooser> folderChooser;
 };
 
 class StandaloneApp : public juce::JUCEApplication, private juce::Timer

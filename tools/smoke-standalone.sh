@@ -151,18 +151,10 @@ if [ "${1:-}" = "--inside" ]; then
         || fail "the valve oversampling chosen in the Options menu was not kept in the settings file: $(grep -o "valveOversampling[^/]*" "$HOME/.config/Brindlecrest.settings")"
     # The app keeps the amplifier's settings when it ends: Classic Crunch's
     # cabinet (12 of 1 to 13) and drive channel body gain (0.25).
-    python3 - "$HOME/.config/Brindlecrest.settings" <<'PY' || fail "the factory sound was not loaded from the Options menu"
-import re, sys
-text = open(sys.argv[1]).read()
-size, chars = re.search(r'filterState" val="([0-9]+)\.([^"]*)"', text).groups()
-table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-bits = 0
-for i, c in enumerate(chars):
-    bits |= table.index(c) << (6 * i)
-state = (bits & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")[8:].decode()
-values = dict(re.findall(r'(\w+)="([^"]*)"', state))
-sys.exit(0 if abs(float(values["cab"]) - 11 / 12) < 1e-6 and abs(float(values["preGainBody2"]) - 0.24 / 0.99) < 1e-6 else 1)
-PY
+    python3 "$(dirname "${BASH_SOURCE[0]}")/standalone-state.py" "$HOME/.config/Brindlecrest.settings" \
+        | awk '$1 == "cab" { cab = $2 } $1 == "preGainBody2" { body = $2 }
+               END { exit !(cab - 11 / 12 < 1e-6 && 11 / 12 - cab < 1e-6 && body - 0.24 / 0.99 < 1e-6 && 0.24 / 0.99 - body < 1e-6) }' \
+        || fail "the factory sound was not loaded from the Options menu"
     extra=""
     [ -n "$reference" ] && extra=", RMSE $difference against the offscreen drawing"
     echo "$me: ok: window ${ww}x${wh}, editor area $colours colours, standard deviation $deviation$extra"
