@@ -612,6 +612,10 @@ private:
         const auto error = path.recorder.error();
         const auto where = takesFolder().getChildFile (takeName).getFullPathName();
         strip.flash (error.isNotEmpty() ? "The take stopped: " + error : "Take kept: " + where + "-di.wav and -amp.wav");
+        // A take that ended on its own (a full disk, a folder gone) is worth
+        // more than a line that fades.
+        if (error.isNotEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "The take stopped", error);
         std::cerr << "Brindlecrest: take " << (error.isNotEmpty() ? "stopped: " + error : "kept: " + where) << std::endl;
     }
 
