@@ -21,9 +21,11 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "AppStrip.h"
+#include "DesktopScale.h"
 #include "FactoryPresets.h"
 #include "MidiControl.h"
 #include "SignalPath.h"
+#include "StandaloneDisplay.h"
 #include "StandaloneJack.h"
 #include "UserSounds.h"
 #include "editor/PluginEditor.h"
@@ -965,6 +967,7 @@ public:
         if (! commandLine.contains ("--verbose") && juce::SystemStats::getEnvironmentVariable ("BRINDLECREST_VERBOSE", {}).isEmpty())
             quietenSoundLibraries();
 
+        followDesktopScale();
         limitWindowRefreshRate();
         window = std::make_unique<MainWindow> (properties.getUserSettings());
         window->setVisible (true);
@@ -995,6 +998,23 @@ public:
     }
 
 private:
+    /** Draws the window at the desktop's scale: GDK_SCALE, else the X
+        settings' window scaling factor, else the framework's scale for the
+        main display (which it finds only under a window manager). The
+        framework's own display scale already counts, so only what it lacks
+        is added as the global scale. */
+    static void followDesktopScale()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        const auto* main = desktop.getDisplays().getPrimaryDisplay();
+        const double framework = main != nullptr && main->scale > 0.0 ? main->scale : 1.0;
+        const double wanted = app::desktopScale (
+            app::scaleFromGdkVariable (juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {})),
+            standalone::xsettingsWindowScale(), framework);
+        if (std::abs (wanted - framework) > 0.01)
+            desktop.setGlobalScaleFactor ((float) (wanted / framework));
+    }
+
     /** The framework pumps a window's repaints at its display's refresh rate
         (100 Hz when the display reports none, as virtual and remote displays
         do), waking two threads each time even when nothing is to be painted.

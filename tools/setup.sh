@@ -34,6 +34,8 @@ BC_TEST_PACKAGES=(
     python3
     liblilv-dev lilv-utils jalv lv2file jackd2
     xvfb xauth x11-apps x11-utils xdotool imagemagick
+    # An X settings manager, for the Standalone's desktop scale test.
+    xsettingsd
     fonts-urw-base35
     # The Debian package's test: CPack's dependency scan, lintian, man.
     dpkg-dev file lintian man-db

@@ -59,7 +59,8 @@ bc_harness_run()
 {
     local seconds="$1"
     shift
-    setsid timeout -k 5 "$seconds" xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 1600x1000x24" \
+    # BC_SCREEN sets the virtual screen's size (default 1600x1000x24).
+    setsid timeout -k 5 "$seconds" xvfb-run -a -e "$work/xvfb.log" -s "-screen 0 ${BC_SCREEN:-1600x1000x24}" \
         bash "$@" </dev/null &
     bc_harness_group=$!
     wait "$bc_harness_group"
