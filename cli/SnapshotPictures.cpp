@@ -9,6 +9,7 @@
 #include "lookandfeel/CommandLookAndFeel.h"
 #include "lookandfeel/NavigationLookAndFeel.h"
 #include "lookandfeel/PedalLookAndFeel.h"
+#include "lookandfeel/Pictures.h"
 #include "plugin/PluginProcessor.h"
 #include "resources/Resources.h"
 
@@ -261,16 +262,21 @@ juce::Image drawAmpPanel (const SnapshotOptions& o, juce::String& error)
     {
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale ((float) zoom));
-        const auto background = juce::ImageCache::getFromMemory (resource_UI_fond_png, resource_UI_fond_pngSize);
+        // Zoomed, the pictures' 2x versions at twice the size fill the same places.
+        const int scale = pictures::scaleFor (g);
+        const auto quality = juce::Graphics::highResamplingQuality;
+        const auto background = pictures::fitted ({}, scale, 1300, 730, resource_UI_fond_png, resource_UI_fond_pngSize,
+                                                  resource_UI_fond_2x_png, resource_UI_fond_2x_pngSize, quality);
         if (background.isValid())
-            g.drawImage (background.rescaled (1300, 730, juce::Graphics::highResamplingQuality), 0, 0, 1300, 730, 0, 0,
-                         1300, 730);
-        const auto jack = juce::ImageCache::getFromMemory (resource_jack_png, resource_jack_pngSize);
-        if (jack.isValid())
-            g.drawImageAt (jack.rescaled (46, 48, juce::Graphics::highResamplingQuality), 80, 546);
-        const auto logo = juce::ImageCache::getFromMemory (resource_UI_logo2_png, resource_UI_logo2_pngSize);
-        if (logo.isValid())
-            g.drawImageAt (logo.rescaled (100, 45, juce::Graphics::highResamplingQuality), 1180, 10);
+            g.drawImage (background, 0, 0, 1300, 730, 0, 0, background.getWidth(), background.getHeight());
+        pictures::drawInto (g,
+                            pictures::fitted ({}, scale, 46, 48, resource_jack_png, resource_jack_pngSize,
+                                              resource_jack_2x_png, resource_jack_2x_pngSize, quality),
+                            { 80, 546, 46, 48 });
+        pictures::drawInto (g,
+                            pictures::fitted ({}, scale, 100, 45, resource_UI_logo2_png, resource_UI_logo2_pngSize,
+                                              resource_UI_logo2_2x_png, resource_UI_logo2_2x_pngSize, quality),
+                            { 1180, 10, 100, 45 });
         g.setFont (juce::Font (16.0f, juce::Font::bold));
         g.setColour (juce::Colours::darkgrey);
         g.drawFittedText ("V1.0.1", 952, 412, 130, 20, juce::Justification::centred, 1);

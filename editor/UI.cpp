@@ -1,6 +1,7 @@
 #include "UI.h"
 
 #include "dsp/Pedal.h"
+#include "lookandfeel/Pictures.h"
 #include "resources/Resources.h"
 
 namespace
@@ -14,7 +15,11 @@ void paintRowBacking (juce::Component& row, juce::Graphics& g)
 } // namespace
 
 //==============================================================================
-PedalComponent::PedalComponent() : PedalComponent (resource_UI_pedales_png, resource_UI_pedales_pngSize) {}
+PedalComponent::PedalComponent() : PedalComponent (resource_UI_pedales_png, resource_UI_pedales_pngSize)
+{
+    image2xData = resource_UI_pedales_2x_png;
+    image2xSize = resource_UI_pedales_2x_pngSize;
+}
 
 PedalComponent::PedalComponent (const void* pngData, int pngSize) : imageData (pngData), imageSize (pngSize) {}
 
@@ -54,7 +59,14 @@ void PedalComponent::paint (juce::Graphics& g)
     // The body, in the pedal's colour, shows through the clear parts of the picture.
     g.fillRoundedRectangle (3.0f, 48.0f, (float) (w - 5), (float) (h - 49), 10.0f);
 
-    if (image.isValid())
+    // Above 1x the 2x picture at twice the size fills the same place; the
+    // shadow above keeps the 1x one, being soft anyway.
+    if (image.isValid() && w > 0 && h > 40 && pictures::scaleFor (g, image2xData) == 2)
+        pictures::drawInto (g,
+                            pictures::load (2, imageData, imageSize, image2xData, image2xSize)
+                                .rescaled (2 * w, 2 * (h - 40), juce::Graphics::mediumResamplingQuality),
+                            { 0, 40, w, h - 40 });
+    else if (image.isValid())
         g.drawImageWithin (image, 0, 40, w, h - 40, juce::RectanglePlacement::centred, false);
 
     g.setColour (textColour);

@@ -19,7 +19,8 @@ public:
     PedalComponent();
 
     /** Uses the given PNG bytes for the body picture instead of the built-in
-        one (the bytes must outlive the component). */
+        one (the bytes must outlive the component), at every scale. The
+        built-in one is drawn from its 2x version in a context above 1x. */
     PedalComponent (const void* pngData, int pngSize);
 
     /** Nothing to release: the children belong to the editor. */
@@ -41,6 +42,8 @@ public:
 private:
     const void* imageData;
     int imageSize;
+    const void* image2xData = nullptr; // the built-in picture's 2x version
+    int image2xSize = 0;
     juce::Image image;
     const Pedal* pedal = nullptr;
     juce::Colour textColour;

@@ -2,6 +2,7 @@
 #include "Gradients.h"
 
 #include "Glyphs.h"
+#include "Pictures.h"
 #include "resources/Resources.h"
 
 namespace
@@ -40,6 +41,12 @@ AmpLookAndFeel::AmpLookAndFeel()
                       resource_NewComponent_tsdown_png, resource_NewComponent_tsdown_pngSize,
                       resource_keyGuiComponent_vsb_png, resource_keyGuiComponent_vsb_pngSize)
 {
+    leverUp2xData = resource_NewComponent_tsup_2x_png;
+    leverUp2xSize = resource_NewComponent_tsup_2x_pngSize;
+    leverDown2xData = resource_NewComponent_tsdown_2x_png;
+    leverDown2xSize = resource_NewComponent_tsdown_2x_pngSize;
+    faderCap2xData = resource_keyGuiComponent_vsb_2x_png;
+    faderCap2xSize = resource_keyGuiComponent_vsb_2x_pngSize;
 }
 
 AmpLookAndFeel::AmpLookAndFeel (const void* leverUpPng, int leverUpBytes, const void* leverDownPng,
@@ -167,8 +174,17 @@ void AmpLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int widt
     const int shadowOffset = (int) (0.2 * capW);
     juce::DropShadow (juce::Colours::black, 4, { shadowOffset, shadowOffset })
         .drawForRectangle (g, { capX, capY, capW, capH });
-    if (cap.isValid())
+    if (cap.isValid() && pictures::scaleFor (g, faderCap2xData) == 2)
+    {
+        // The 2x cap at twice the size, over the same rectangle.
+        const auto sharp = pictures::load (2, faderCapData, faderCapSize, faderCap2xData, faderCap2xSize)
+                               .rescaled (2 * capW, 2 * capH, juce::Graphics::mediumResamplingQuality);
+        pictures::drawInto (g, sharp, { capX, capY, capW, capH });
+    }
+    else if (cap.isValid())
+    {
         g.drawImageAt (cap, capX, capY);
+    }
 }
 
 void AmpLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
@@ -198,7 +214,17 @@ void AmpLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& bu
     }
 
     // The lever between the labels: up for on, down for off.
-    const auto& lever = button.getToggleState() ? leverUp : leverDown;
+    const bool up = button.getToggleState();
+    const auto& lever = up ? leverUp : leverDown;
     if (lever.isValid() && W > 0 && H > 60)
-        g.drawImageAt (lever.rescaled (W, H - 60, juce::Graphics::mediumResamplingQuality), 0, 30);
+    {
+        // Above 1x the 2x picture, at twice the size, fills the same place.
+        const int scale = pictures::scaleFor (g, up ? leverUp2xData : leverDown2xData);
+        const auto picture = scale == 1 ? lever
+                                        : pictures::load (2, up ? leverUpData : leverDownData, up ? leverUpSize : leverDownSize,
+                                                          up ? leverUp2xData : leverDown2xData,
+                                                          up ? leverUp2xSize : leverDown2xSize);
+        pictures::drawInto (g, picture.rescaled (scale * W, scale * (H - 60), juce::Graphics::mediumResamplingQuality),
+                            { 0, 30, W, H - 60 });
+    }
 }

@@ -13,12 +13,13 @@
 class AmpLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    /** Decodes the lever and fader-cap pictures built into the plug-in. */
+    /** Decodes the lever and fader-cap pictures built into the plug-in; in a
+        context drawing above 1x it draws their 2x versions in the same places. */
     AmpLookAndFeel();
 
     /** Uses the given PNG bytes instead of the built-in pictures (the bytes
-        must outlive the object). Pictures that do not decode are left out of
-        the drawing. */
+        must outlive the object), at every scale. Pictures that do not decode
+        are left out of the drawing. */
     AmpLookAndFeel (const void* leverUpPng, int leverUpSize, const void* leverDownPng, int leverDownSize,
                     const void* faderCapPng, int faderCapSize);
 
@@ -43,6 +44,14 @@ private:
     int leverUpSize;
     const void* faderCapData;
     int faderCapSize;
+
+    // The built-in pictures at 2x; none for pictures given as bytes.
+    const void* leverDown2xData = nullptr;
+    int leverDown2xSize = 0;
+    const void* leverUp2xData = nullptr;
+    int leverUp2xSize = 0;
+    const void* faderCap2xData = nullptr;
+    int faderCap2xSize = 0;
 
     juce::Image faderCap, leverUp, leverDown;
 

@@ -2,6 +2,7 @@
 #include "Gradients.h"
 
 #include "Glyphs.h"
+#include "Pictures.h"
 #include "resources/Resources.h"
 
 namespace
@@ -33,6 +34,10 @@ PedalLookAndFeel::PedalLookAndFeel()
     : PedalLookAndFeel (resource_UI_pedale_on_png, resource_UI_pedale_on_pngSize, resource_UI_pedale_off_png,
                         resource_UI_pedale_off_pngSize)
 {
+    on2xData = resource_UI_pedale_on_2x_png;
+    on2xSize = resource_UI_pedale_on_2x_pngSize;
+    off2xData = resource_UI_pedale_off_2x_png;
+    off2xSize = resource_UI_pedale_off_2x_pngSize;
 }
 
 PedalLookAndFeel::PedalLookAndFeel (const void* onPng, int onBytes, const void* offPng, int offBytes)
@@ -102,7 +107,19 @@ void PedalLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
 
 void PedalLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
 {
-    const auto& picture = button.getToggleState() ? footswitchOn : footswitchOff;
-    if (picture.isValid())
-        g.drawImageWithin (picture, 0, 0, button.getWidth(), button.getHeight(), juce::RectanglePlacement::centred);
+    const bool on = button.getToggleState();
+    const auto& picture = on ? footswitchOn : footswitchOff;
+    if (! picture.isValid())
+        return;
+    // Where the device would enlarge the 1x picture, the 2x one takes its
+    // place; having the same proportions, it lands exactly where the 1x one
+    // would. (The window's 50 x 50 footswitch shows the picture at half size,
+    // so at 2x the 1x picture is already drawn pixel for pixel.)
+    const auto placed = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                            .appliedTo (picture.getBounds().toFloat(), button.getLocalBounds().toFloat());
+    const void* const png2x = on ? on2xData : off2xData;
+    const bool sharper = pictures::scaleFor (g, png2x) == 2 && pictures::enlarges (g, (float) picture.getWidth(), placed.getWidth());
+    const auto drawn = sharper ? pictures::load (2, on ? onData : offData, on ? onSize : offSize, png2x, on ? on2xSize : off2xSize)
+                               : picture;
+    g.drawImageWithin (drawn, 0, 0, button.getWidth(), button.getHeight(), juce::RectanglePlacement::centred);
 }

@@ -9,11 +9,13 @@
 class PedalLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    /** Decodes the footswitch pictures built into the plug-in. */
+    /** Decodes the footswitch pictures built into the plug-in; in a context
+        drawing above 1x it draws their 2x versions in the same places. */
     PedalLookAndFeel();
 
     /** Uses the given PNG bytes instead of the built-in pictures (the bytes
-        must outlive the object). A picture that does not decode draws nothing. */
+        must outlive the object), at every scale. A picture that does not
+        decode draws nothing. */
     PedalLookAndFeel (const void* onPng, int onSize, const void* offPng, int offSize);
 
     ~PedalLookAndFeel() override;
@@ -31,6 +33,12 @@ private:
     int onSize;
     const void* offData;
     int offSize;
+
+    // The built-in pictures at 2x; none for pictures given as bytes.
+    const void* on2xData = nullptr;
+    int on2xSize = 0;
+    const void* off2xData = nullptr;
+    int off2xSize = 0;
 
     juce::Image footswitchOn, footswitchOff;
 

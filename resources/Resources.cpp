@@ -34,3 +34,32 @@ const int resource_NewComponent_tsdown_pngSize = BinaryData::NewComponent_tsdown
 
 const char* const& resource_keyGuiComponent_vsb_png = BinaryData::keyGuiComponent_vsb_png;
 const int resource_keyGuiComponent_vsb_pngSize = BinaryData::keyGuiComponent_vsb_pngSize;
+
+// The pictures at 2x: the generator drops the '@' of NAME@2x.png from the names.
+
+const char* const& resource_UI_fond_2x_png = BinaryData::UI_fond2x_png;
+const int resource_UI_fond_2x_pngSize = BinaryData::UI_fond2x_pngSize;
+
+const char* const& resource_jack_2x_png = BinaryData::jack2x_png;
+const int resource_jack_2x_pngSize = BinaryData::jack2x_pngSize;
+
+const char* const& resource_UI_logo2_2x_png = BinaryData::UI_logo22x_png;
+const int resource_UI_logo2_2x_pngSize = BinaryData::UI_logo22x_pngSize;
+
+const char* const& resource_UI_pedales_2x_png = BinaryData::UI_pedales2x_png;
+const int resource_UI_pedales_2x_pngSize = BinaryData::UI_pedales2x_pngSize;
+
+const char* const& resource_UI_pedale_on_2x_png = BinaryData::UI_pedale_on2x_png;
+const int resource_UI_pedale_on_2x_pngSize = BinaryData::UI_pedale_on2x_pngSize;
+
+const char* const& resource_UI_pedale_off_2x_png = BinaryData::UI_pedale_off2x_png;
+const int resource_UI_pedale_off_2x_pngSize = BinaryData::UI_pedale_off2x_pngSize;
+
+const char* const& resource_NewComponent_tsup_2x_png = BinaryData::NewComponent_tsup2x_png;
+const int resource_NewComponent_tsup_2x_pngSize = BinaryData::NewComponent_tsup2x_pngSize;
+
+const char* const& resource_NewComponent_tsdown_2x_png = BinaryData::NewComponent_tsdown2x_png;
+const int resource_NewComponent_tsdown_2x_pngSize = BinaryData::NewComponent_tsdown2x_pngSize;
+
+const char* const& resource_keyGuiComponent_vsb_2x_png = BinaryData::keyGuiComponent_vsb2x_png;
+const int resource_keyGuiComponent_vsb_2x_pngSize = BinaryData::keyGuiComponent_vsb2x_pngSize;

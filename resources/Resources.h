@@ -45,3 +45,43 @@ extern const int resource_NewComponent_tsdown_pngSize;
 /** Fader cap, 57 x 102. */
 extern const char* const& resource_keyGuiComponent_vsb_png;
 extern const int resource_keyGuiComponent_vsb_pngSize;
+
+//==============================================================================
+// The same pictures painted at twice the size each way (files NAME@2x.png),
+// for drawing into the same place when the window draws at more than 1x.
+
+/** Amplifier panel background, 3886 x 2186. */
+extern const char* const& resource_UI_fond_2x_png;
+extern const int resource_UI_fond_2x_pngSize;
+
+/** Input jack, 116 x 120. */
+extern const char* const& resource_jack_2x_png;
+extern const int resource_jack_2x_pngSize;
+
+/** The wordmark badge, 320 x 142. */
+extern const char* const& resource_UI_logo2_2x_png;
+extern const int resource_UI_logo2_2x_pngSize;
+
+/** Effect pedal body, 600 x 1120. */
+extern const char* const& resource_UI_pedales_2x_png;
+extern const int resource_UI_pedales_2x_pngSize;
+
+/** Footswitch with its lamp lit, 150 x 200. */
+extern const char* const& resource_UI_pedale_on_2x_png;
+extern const int resource_UI_pedale_on_2x_pngSize;
+
+/** Footswitch with its lamp dark, 150 x 200. */
+extern const char* const& resource_UI_pedale_off_2x_png;
+extern const int resource_UI_pedale_off_2x_pngSize;
+
+/** Toggle-switch lever thrown up, 104 x 104. */
+extern const char* const& resource_NewComponent_tsup_2x_png;
+extern const int resource_NewComponent_tsup_2x_pngSize;
+
+/** Toggle-switch lever thrown down, 104 x 104. */
+extern const char* const& resource_NewComponent_tsdown_2x_png;
+extern const int resource_NewComponent_tsdown_2x_pngSize;
+
+/** Fader cap, 114 x 204. */
+extern const char* const& resource_keyGuiComponent_vsb_2x_png;
+extern const int resource_keyGuiComponent_vsb_2x_pngSize;

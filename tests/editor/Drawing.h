@@ -103,4 +103,27 @@ inline int countWhere (const juce::Image& image, juce::Rectangle<int> area,
             n += match (image.getPixelAt (x, y)) ? 1 : 0;
     return n;
 }
+
+/** The variance of the 4-neighbour Laplacian of the luminance over `area`:
+    large where edges and grain are crisp, small where they are smeared. */
+inline double laplacianVariance (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    const auto lum = [&bits] (int x, int y)
+    {
+        const auto c = bits.getPixelColour (x, y);
+        return 0.299 * c.getRed() + 0.587 * c.getGreen() + 0.114 * c.getBlue();
+    };
+    area = area.getIntersection (image.getBounds().reduced (1));
+    double sum = 0.0, sumOfSquares = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const double l = lum (x - 1, y) + lum (x + 1, y) + lum (x, y - 1) + lum (x, y + 1) - 4.0 * lum (x, y);
+            sum += l;
+            sumOfSquares += l * l;
+        }
+    const double n = (double) area.getWidth() * area.getHeight();
+    return sumOfSquares / n - (sum / n) * (sum / n);
+}
 } // namespace drawing

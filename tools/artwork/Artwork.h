@@ -188,6 +188,33 @@ inline juce::Path hexagon (float cx, float cy, float r, float angle = 0.0f)
 }
 
 //==============================================================================
+// Two sizes
+//
+// Every picture is painted twice: at its own size for windows drawn at 1x,
+// and twice as large each way for windows drawn at more than 1x. The larger
+// one comes from the same painters, not from enlarging the smaller: the
+// vector layers are drawn through a 2x transform, and the textures are
+// evaluated at every one of the finer pixels, so its edges and grain are
+// genuinely sharper. The painters keep the smaller picture's coordinates.
+
+/** Makes `g`, drawing into a picture `scale` times its own size, draw in the
+    picture's own coordinates. At 1x it leaves the context untouched, so the
+    1x pictures stay exactly as they have always been painted. */
+inline void drawAtScale (juce::Graphics& g, int scale)
+{
+    if (scale != 1)
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+}
+
+/** The centre of pixel `p` of a picture painted `scale` times larger, in the
+    coordinates of the picture's own size, lined up so that at 1x it is the
+    pixel's own index: the textures take the same arguments there as ever. */
+inline float sampleAt (int p, int scale) noexcept
+{
+    return scale == 1 ? (float) p : ((float) p + 0.5f) / (float) scale - 0.5f;
+}
+
+//==============================================================================
 // The amplifier panel, 1943 x 1093, shown scaled to the 1300 x 730 window.
 // Layout coordinates below are the window's, so the panel lines up with the
 // controls the editor places on it.
@@ -216,9 +243,9 @@ inline bool insideRounded (juce::Rectangle<float> r, float corner, float x, floa
 }
 
 /** Blonde covering: a pebbled grain, embossed, over a faint mottle. */
-inline juce::Colour tolexAt (int px, int py) noexcept
+inline juce::Colour tolexAt (float x, float y) noexcept
 {
-    const float x = (float) px, y = (float) py;
+    const int px = (int) std::floor (x), py = (int) std::floor (y);
     const float grain = valueNoise (x * 0.42f, y * 0.42f, 11u);
     const float grainShifted = valueNoise ((x - 1.0f) * 0.42f, (y - 1.0f) * 0.42f, 11u);
     const float emboss = (grainShifted - grain) * 0.16f;
@@ -227,12 +254,14 @@ inline juce::Colour tolexAt (int px, int py) noexcept
     return shade (tolex, emboss + mottle + pores);
 }
 
-/** Oxblood grille cloth: a two-over-two twill of dark warp and wheat weft. */
-inline juce::Colour grilleAt (int px, int py) noexcept
+/** Oxblood grille cloth: a two-over-two twill of dark warp and wheat weft.
+    The threads' shading varies across each thread, so the finer pixels of a
+    2x picture show their rounded form instead of larger steps. */
+inline juce::Colour grilleAt (float px, float py) noexcept
 {
     constexpr int pitch = 5;
-    const int i = px / pitch, j = py / pitch;
-    const float fx = (float) (px % pitch) / (float) pitch, fy = (float) (py % pitch) / (float) pitch;
+    const int i = (int) std::floor (px / (float) pitch), j = (int) std::floor (py / (float) pitch);
+    const float fx = (px - (float) (i * pitch)) / (float) pitch, fy = (py - (float) (j * pitch)) / (float) pitch;
     const bool warpOnTop = ((i + j) & 3) < 2;
 
     const juce::Colour warp (0xff4c1b19), weft (0xff8f5a3c);
@@ -243,36 +272,39 @@ inline juce::Colour grilleAt (int px, int py) noexcept
     auto c = warpOnTop ? warp : weft;
     if (! warpOnTop && random01 (thread, 7, 43u) < 0.18f)
         c = juce::Colour (0xffb98c55); // a lighter wheat thread now and then
-    const float cloud = fractalNoise ((float) px * 0.004f, (float) py * 0.004f, 2, 47u) * 0.12f;
+    const float cloud = fractalNoise (px * 0.004f, py * 0.004f, 2, 47u) * 0.12f;
     return shade (c, (roundness - 0.6f) * 0.45f + threadTone + cloud);
 }
 
 /** Black faceplate with a fine horizontal brush. */
-inline juce::Colour plateAt (int px, int py) noexcept
+inline juce::Colour plateAt (float px, float py) noexcept
 {
-    const float streak = fractalNoise ((float) px * 0.004f, (float) py * 0.7f, 2, 61u);
-    const float sheen = fractalNoise ((float) px * 0.0015f, (float) py * 0.004f, 2, 67u);
+    const float streak = fractalNoise (px * 0.004f, py * 0.7f, 2, 61u);
+    const float sheen = fractalNoise (px * 0.0015f, py * 0.004f, 2, 67u);
     return shade (juce::Colour (0xff1f1c1a), streak * 0.10f + sheen * 0.08f);
 }
 
-/** The textures, pixel by pixel, for the three areas. */
-inline void paintTextures (juce::Image& image)
+/** The textures, pixel by pixel, for the three areas, into a picture
+    `scale` times the panel's size. */
+inline void paintTextures (juce::Image& image, int scale)
 {
-    const float sx = windowWidth / (float) width, sy = windowHeight / (float) height;
+    const float sx = windowWidth / (float) (width * scale), sy = windowHeight / (float) (height * scale);
     juce::Image::BitmapData bits (image, juce::Image::BitmapData::writeOnly);
-    for (int py = 0; py < height; ++py)
+    for (int py = 0; py < height * scale; ++py)
     {
         const float wy = ((float) py + 0.5f) * sy;
-        for (int px = 0; px < width; ++px)
+        const float y = sampleAt (py, scale);
+        for (int px = 0; px < width * scale; ++px)
         {
             const float wx = ((float) px + 0.5f) * sx;
+            const float x = sampleAt (px, scale);
             juce::Colour c;
             if (insideRounded (faceplate, plateCorner, wx, wy))
-                c = plateAt (px, py);
+                c = plateAt (x, y);
             else if (insideRounded (grille, grilleCorner, wx, wy))
-                c = grilleAt (px, py);
+                c = grilleAt (x, y);
             else
-                c = tolexAt (px, py);
+                c = tolexAt (x, y);
             bits.setPixelColour (px, py, c);
         }
     }
@@ -473,11 +505,12 @@ inline void paintDetails (juce::Graphics& g)
     pilotLamp (g, 1212.0f, 548.0f);
 }
 
-inline juce::Image paint()
+inline juce::Image paint (int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    paintTextures (image);
+    juce::Image image (juce::Image::ARGB, width * scale, height * scale, true);
+    paintTextures (image, scale);
     juce::Graphics g (image);
+    drawAtScale (g, scale);
     paintDetails (g);
     return image;
 }
@@ -485,10 +518,11 @@ inline juce::Image paint()
 
 //==============================================================================
 /** The "Brindlecrest" wordmark on a black enamel badge with a bright rim. */
-inline juce::Image paintLogo()
+inline juce::Image paintLogo (int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, 160, 71, true);
+    juce::Image image (juce::Image::ARGB, 160 * scale, 71 * scale, true);
     juce::Graphics g (image);
+    drawAtScale (g, scale);
 
     const juce::Rectangle<float> badge (3.0f, 3.0f, 154.0f, 63.0f);
     g.setColour (juce::Colours::black.withAlpha (0.35f));
@@ -532,10 +566,11 @@ inline juce::Image paintLogo()
 }
 
 /** The input jack: a nickel hex nut and sleeve around a dark socket. */
-inline juce::Image paintJack()
+inline juce::Image paintJack (int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, 58, 60, true);
+    juce::Image image (juce::Image::ARGB, 58 * scale, 60 * scale, true);
     juce::Graphics g (image);
+    drawAtScale (g, scale);
     const float cx = 29.0f, cy = 29.0f;
 
     g.setColour (juce::Colours::black.withAlpha (0.45f));
@@ -585,9 +620,9 @@ inline juce::Image paintJack()
     hammered finish, the screws and a dark band behind the pedal's name. The
     picture is shown stretched to 120, 150 or 180 by 280 pixels over a body
     that starts 8 pixels down and 3 in. */
-inline juce::Image paintPedal()
+inline juce::Image paintPedal (int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, 300, 560, true);
+    juce::Image image (juce::Image::ARGB, 300 * scale, 560 * scale, true);
     const juce::Rectangle<float> body (6.0f, 16.0f, 289.0f, 543.0f);
     constexpr float corner = 22.0f;
 
@@ -597,10 +632,12 @@ inline juce::Image paintPedal()
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
             {
-                if (! panel::insideRounded (body.reduced (2.0f), corner, (float) x + 0.5f, (float) y + 0.5f))
+                const float cx = ((float) x + 0.5f) / (float) scale, cy = ((float) y + 0.5f) / (float) scale;
+                if (! panel::insideRounded (body.reduced (2.0f), corner, cx, cy))
                     continue;
-                const float n = valueNoise ((float) x * 0.16f, (float) y * 0.16f, 71u)
-                                - valueNoise ((float) x * 0.16f + 0.35f, (float) y * 0.16f + 0.35f, 71u);
+                const float sx = sampleAt (x, scale), sy = sampleAt (y, scale);
+                const float n = valueNoise (sx * 0.16f, sy * 0.16f, 71u)
+                                - valueNoise (sx * 0.16f + 0.35f, sy * 0.16f + 0.35f, 71u);
                 const float level = std::round (n * 10.0f) / 10.0f; // a few steps keep the file small
                 bits.setPixelColour (x, y, (level > 0.0f ? juce::Colours::white : juce::Colours::black)
                                                .withAlpha (std::min (0.22f, std::abs (level) * 0.4f)));
@@ -608,6 +645,7 @@ inline juce::Image paintPedal()
     }
 
     juce::Graphics g (image);
+    drawAtScale (g, scale);
     juce::Path outline;
     outline.addRoundedRectangle (body, corner);
 
@@ -651,10 +689,11 @@ inline juce::Image paintPedal()
 
 /** The footswitch: a status lamp over a nickel stomp button. The two
     pictures differ only in the lamp. */
-inline juce::Image paintFootswitch (bool on)
+inline juce::Image paintFootswitch (bool on, int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, 75, 100, true);
+    juce::Image image (juce::Image::ARGB, 75 * scale, 100 * scale, true);
     juce::Graphics g (image);
+    drawAtScale (g, scale);
 
     // Lamp.
     const float lx = 37.5f, ly = 14.0f;
@@ -701,10 +740,11 @@ inline juce::Image paintFootswitch (bool on)
 }
 
 /** A bat-handle toggle switch: a nickel nut with the lever thrown up or down. */
-inline juce::Image paintLever (bool up)
+inline juce::Image paintLever (bool up, int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, 52, 52, true);
+    juce::Image image (juce::Image::ARGB, 52 * scale, 52 * scale, true);
     juce::Graphics g (image);
+    drawAtScale (g, scale);
     const float cx = 26.0f, cy = 26.0f;
 
     g.setColour (juce::Colours::black.withAlpha (0.45f));
@@ -747,10 +787,11 @@ inline juce::Image paintLever (bool up)
 }
 
 /** The fader cap: brushed aluminium with grip ridges and a black index line. */
-inline juce::Image paintFaderThumb()
+inline juce::Image paintFaderThumb (int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, 57, 102, true);
+    juce::Image image (juce::Image::ARGB, 57 * scale, 102 * scale, true);
     juce::Graphics g (image);
+    drawAtScale (g, scale);
     const juce::Rectangle<float> cap (3.0f, 1.0f, 51.0f, 100.0f);
 
     g.setGradientFill (juce::ColourGradient::horizontal (juce::Colour (0xff8e8e88), cap.getX(), juce::Colour (0xff6a6a64),
@@ -779,27 +820,42 @@ inline juce::Image paintFaderThumb()
 }
 
 //==============================================================================
-/** One picture of the window: its file in resources/, its size and its painter. */
+/** The scales every picture is painted at. */
+inline constexpr int scales[] = { 1, 2 };
+
+/** One picture of the window: its file in resources/, its size at 1x and its
+    painter, which paints it at a given scale. */
 struct Picture
 {
     const char* file;
     int width, height;
-    std::function<juce::Image()> paint;
+    std::function<juce::Image (int scale)> paint;
+
+    /** The file of the picture painted at `scale`: the 1x name itself, or
+        "@2x" before the extension ("UI_fond@2x.png"). */
+    juce::String fileAt (int scale) const
+    {
+        const juce::String name (file);
+        if (scale == 1)
+            return name;
+        return name.upToLastOccurrenceOf (".", false, false) + "@" + juce::String (scale) + "x"
+               + name.fromLastOccurrenceOf (".", true, false);
+    }
 };
 
 /** Every picture, in the order the generator writes them. */
 inline const std::vector<Picture>& pictures()
 {
     static const std::vector<Picture> all {
-        { "UI_fond.png", panel::width, panel::height, panel::paint },
-        { "jack.png", 58, 60, paintJack },
-        { "UI_logo2.png", 160, 71, paintLogo },
-        { "UI_pedales.png", 300, 560, paintPedal },
-        { "UI_pedale_on.png", 75, 100, [] { return paintFootswitch (true); } },
-        { "UI_pedale_off.png", 75, 100, [] { return paintFootswitch (false); } },
-        { "NewComponent_tsup.png", 52, 52, [] { return paintLever (true); } },
-        { "NewComponent_tsdown.png", 52, 52, [] { return paintLever (false); } },
-        { "keyGuiComponent_vsb.png", 57, 102, paintFaderThumb },
+        { "UI_fond.png", panel::width, panel::height, [] (int s) { return panel::paint (s); } },
+        { "jack.png", 58, 60, [] (int s) { return paintJack (s); } },
+        { "UI_logo2.png", 160, 71, [] (int s) { return paintLogo (s); } },
+        { "UI_pedales.png", 300, 560, [] (int s) { return paintPedal (s); } },
+        { "UI_pedale_on.png", 75, 100, [] (int s) { return paintFootswitch (true, s); } },
+        { "UI_pedale_off.png", 75, 100, [] (int s) { return paintFootswitch (false, s); } },
+        { "NewComponent_tsup.png", 52, 52, [] (int s) { return paintLever (true, s); } },
+        { "NewComponent_tsdown.png", 52, 52, [] (int s) { return paintLever (false, s); } },
+        { "keyGuiComponent_vsb.png", 57, 102, [] (int s) { return paintFaderThumb (s); } },
     };
     return all;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Paints the window's pictures afresh and checks that they reproduce the PNG
-# files in resources/ (byte for byte, or pixel for pixel where the encoder
-# writes other bytes), and that the knob outline tables regenerate unchanged.
+# Paints the window's pictures afresh, at 1x and at 2x, and checks that they
+# reproduce the PNG files in resources/ (NAME.png and NAME@2x.png; byte for
+# byte, or pixel for pixel where the encoder writes other bytes), and that the
+# knob outline tables regenerate unchanged.
 #
 #   tools/artwork/check.sh            check
 #   tools/artwork/check.sh --write    repaint resources/ and rewrite the tables

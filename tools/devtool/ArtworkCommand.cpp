@@ -1,5 +1,7 @@
 // brindlecrest-dev artwork: paints the window's pictures into resources/, or checks
-// that the committed files are what the painters produce.
+// that the committed files are what the painters produce. Every picture comes
+// at two sizes: its own, and twice that each way ("UI_fond@2x.png") for
+// windows drawn at more than 1x.
 
 #include "Commands.h"
 #include "SafeOutput.h"
@@ -29,11 +31,12 @@ int runArtwork (const juce::StringArray& args)
     if (wantsHelp (args))
     {
         std::cout << "Usage: brindlecrest-dev artwork (-o DIR | --check DIR) [--only FILE]\n\n"
-                     "Paints the window's pictures as RGBA PNG files.\n"
+                     "Paints the window's pictures as RGBA PNG files, each at its own size and at\n"
+                     "twice that each way (NAME@2x.png).\n"
                      "  -o DIR       write them into DIR (normally resources/)\n"
                      "  --check DIR  compare fresh paintings with the files in DIR, byte for byte\n"
                      "               and, where the bytes differ, pixel for pixel; exits 1 on a mismatch\n"
-                     "  --only FILE  just this picture, e.g. UI_fond.png\n";
+                     "  --only FILE  just this picture, e.g. UI_fond.png or UI_fond@2x.png\n";
         return 0;
     }
 
@@ -62,47 +65,51 @@ int runArtwork (const juce::StringArray& args)
     bool allSame = true, found = false;
     for (const auto& picture : artwork::pictures())
     {
-        if (only.isNotEmpty() && only != picture.file)
-            continue;
-        found = true;
+        for (const int scale : artwork::scales)
+        {
+            const auto name = picture.fileAt (scale);
+            if (only.isNotEmpty() && only != name)
+                continue;
+            found = true;
 
-        const auto image = picture.paint();
-        const auto png = artwork::encodePng (image);
-        const auto file = dir.getChildFile (picture.file);
+            const auto image = picture.paint (scale);
+            const auto png = artwork::encodePng (image);
+            const auto file = dir.getChildFile (name);
 
-        if (outDir.isNotEmpty())
-        {
-            if (const auto error = writeFileSafely (file, file.getFullPathName(), png.getData(), png.getSize()); error.isNotEmpty())
-                return fail ("artwork: " + error);
-            std::cout << picture.file << ": " << picture.width << " x " << picture.height << ", " << (int) png.getSize()
-                      << " bytes\n";
-            continue;
-        }
+            if (outDir.isNotEmpty())
+            {
+                if (const auto error = writeFileSafely (file, file.getFullPathName(), png.getData(), png.getSize()); error.isNotEmpty())
+                    return fail ("artwork: " + error);
+                std::cout << name << ": " << image.getWidth() << " x " << image.getHeight() << ", " << (int) png.getSize()
+                          << " bytes\n";
+                continue;
+            }
 
-        juce::MemoryBlock committed;
-        if (! file.loadFileAsData (committed))
-        {
-            std::cout << picture.file << ": MISSING\n";
-            allSame = false;
-            continue;
-        }
-        if (committed == png)
-        {
-            std::cout << picture.file << ": same bytes\n";
-            continue;
-        }
-        const auto decodedCommitted = juce::ImageFileFormat::loadFrom (committed.getData(), committed.getSize());
-        const auto decodedFresh = juce::ImageFileFormat::loadFrom (png.getData(), png.getSize());
-        const int n = differingPixels (decodedCommitted, decodedFresh);
-        if (n == 0)
-        {
-            std::cout << picture.file << ": same pixels (the encoder wrote other bytes)\n";
-        }
-        else
-        {
-            std::cout << picture.file << ": DIFFERS"
-                      << (n < 0 ? juce::String (" in size") : " in " + juce::String (n) + " pixels") << "\n";
-            allSame = false;
+            juce::MemoryBlock committed;
+            if (! file.loadFileAsData (committed))
+            {
+                std::cout << name << ": MISSING\n";
+                allSame = false;
+                continue;
+            }
+            if (committed == png)
+            {
+                std::cout << name << ": same bytes\n";
+                continue;
+            }
+            const auto decodedCommitted = juce::ImageFileFormat::loadFrom (committed.getData(), committed.getSize());
+            const auto decodedFresh = juce::ImageFileFormat::loadFrom (png.getData(), png.getSize());
+            const int n = differingPixels (decodedCommitted, decodedFresh);
+            if (n == 0)
+            {
+                std::cout << name << ": same pixels (the encoder wrote other bytes)\n";
+            }
+            else
+            {
+                std::cout << name << ": DIFFERS"
+                          << (n < 0 ? juce::String (" in size") : " in " + juce::String (n) + " pixels") << "\n";
+                allSame = false;
+            }
         }
     }
 
