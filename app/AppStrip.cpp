@@ -84,7 +84,6 @@ AppStrip::AppStrip (SignalPath& p) : path (p)
         addAndMakeVisible (c);
     refreshGateControls();
     setSize (1300, height);
-    startTimerHz (30);
 }
 
 AppStrip::~AppStrip()
@@ -103,6 +102,7 @@ void AppStrip::showTuner (bool shouldShow)
     path.tunerShown.store (shouldShow);
     tunerButton.setToggleState (shouldShow, juce::dontSendNotification);
     shown = {};
+    updateTimer();
     repaint();
 }
 
@@ -121,6 +121,7 @@ void AppStrip::setTakeName (const juce::String& name)
     takeName = name;
     recordButton.setToggleState (name.isNotEmpty(), juce::dontSendNotification);
     meter = 0.0f;
+    updateTimer();
     repaint();
 }
 
@@ -128,6 +129,7 @@ void AppStrip::flash (const juce::String& words)
 {
     message = words;
     messageUntil = juce::Time::getMillisecondCounter() + 4000;
+    updateTimer();
     repaint();
 }
 
@@ -177,7 +179,21 @@ void AppStrip::timerCallback()
     {
         message = {};
         repaint();
+        updateTimer();
     }
+}
+
+void AppStrip::updateTimer()
+{
+    // An idle strip costs nothing: the timer runs only while there is
+    // something to follow.
+    if (isTunerShown() || takeName.isNotEmpty() || message.isNotEmpty())
+    {
+        if (! isTimerRunning())
+            startTimerHz (30);
+    }
+    else
+        stopTimer();
 }
 
 juce::Rectangle<int> AppStrip::tunerArea() const

@@ -59,6 +59,7 @@ public:
 
 private:
     void timerCallback() override;
+    void updateTimer();
     juce::Rectangle<int> tunerArea() const;
     juce::Rectangle<int> takeArea() const;
 

@@ -195,9 +195,23 @@ private:
     juce::TextButton settings { "Audio Settings..." };
 };
 
+/** A component that says when a child's bounds change: the editor's and the
+    strip's boxes, whose children are drawn at the window's zoom. */
+struct ZoomBox final : juce::Component
+{
+    std::function<void()> onChildBoundsChanged;
+    void childBoundsChanged (juce::Component*) override
+    {
+        if (onChildBoundsChanged)
+            onChildBoundsChanged();
+    }
+};
+
 /** The editor with the app's strip above it, and the notice above both when
-    there is something to say. A right click on one of the editor's controls
-    is handed to the app (for MIDI learning). */
+    there is something to say. The editor draws at the zoom the user chose
+    (a transform of its own); the strip follows it, so that the two keep
+    their widths. A right click on one of the editor's controls is handed to
+    the app (for MIDI learning). */
 class MainContent : public juce::Component, private juce::Timer
 {
 public:
@@ -209,13 +223,19 @@ public:
         auto* processor = holder.processor.get();
         editor.reset (processor->hasEditor() ? processor->createEditorIfNeeded()
                                              : new juce::GenericAudioProcessorEditor (*processor));
-        addAndMakeVisible (editor.get());
-        addAndMakeVisible (strip);
+        // Each sits at the top left of its box, where a transform leaves it.
+        editorBox.addAndMakeVisible (editor.get());
+        editor->setTopLeftPosition (0, 0);
+        stripBox.addAndMakeVisible (strip);
+        strip.setTopLeftPosition (0, 0);
+        addAndMakeVisible (editorBox);
+        addAndMakeVisible (stripBox);
         addChildComponent (notice);
         editor->addMouseListener (this, true);
+        editorBox.onChildBoundsChanged = [this] { fitToEditor(); };
         // The window takes the editor's size from the start, with or without
         // a notice to show.
-        setSize (editor->getWidth(), editor->getHeight() + app::AppStrip::height);
+        fitToEditor();
         update();
         startTimer (500);
     }
@@ -235,9 +255,8 @@ public:
         auto r = getLocalBounds();
         if (notice.isVisible())
             notice.setBounds (r.removeFromTop (InputNotice::height));
-        strip.setBounds (r.removeFromTop (app::AppStrip::height));
-        if (editor != nullptr)
-            editor->setTopLeftPosition (r.getTopLeft());
+        stripBox.setBounds (r.removeFromTop (stripBox.getHeight()));
+        editorBox.setBounds (r.removeFromTop (editorBox.getHeight()));
     }
 
     void mouseDown (const juce::MouseEvent& e) override
@@ -258,6 +277,24 @@ public:
     }
 
 private:
+    /** The boxes and the window take the editor's size at its zoom; the
+        strip is drawn at the same zoom. */
+    void fitToEditor()
+    {
+        if (editor == nullptr)
+            return;
+        const auto zoomed = editor->getBoundsInParent();
+        const auto zoom = editor->getTransform();
+        strip.setTransform (zoom);
+        strip.setSize (editor->getWidth(), app::AppStrip::height);
+        const auto stripZoomed = strip.getBoundsInParent();
+        editorBox.setSize (zoomed.getRight(), zoomed.getBottom());
+        stripBox.setSize (editorBox.getWidth(), stripZoomed.getBottom());
+        setSize (editorBox.getWidth(),
+                 editorBox.getHeight() + stripBox.getHeight() + (shownText.isNotEmpty() ? InputNotice::height : 0));
+        resized();
+    }
+
     juce::String whatIsMissing()
     {
         auto* device = holder.deviceManager.getCurrentAudioDevice();
@@ -316,9 +353,7 @@ private:
         notice.setVisible (text.isNotEmpty());
         if (text.isNotEmpty())
             std::cerr << "Brindlecrest: " << text << std::endl;
-        if (editor != nullptr)
-            setSize (editor->getWidth(),
-                     editor->getHeight() + app::AppStrip::height + (text.isNotEmpty() ? InputNotice::height : 0));
+        fitToEditor();
         resized();
     }
 
@@ -327,6 +362,7 @@ private:
     juce::StandalonePluginHolder& holder;
     app::AppStrip& strip;
     ControlMenu controlMenu;
+    ZoomBox editorBox, stripBox;
     InputNotice notice;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::String shownText; ///< What the notice says; empty while it is hidden.
@@ -442,7 +478,9 @@ public:
             setTopLeftPosition (saved.getX(), saved.getY());
         else
             centreWithSize (getWidth(), getHeight());
-        startTimer (10);
+        // MIDI is acted on 40 times a second: soon enough for a footswitch
+        // and smooth enough for an expression pedal.
+        startTimer (25);
     }
 
     ~MainWindow() override

@@ -1,9 +1,11 @@
 #include "PluginEditor.h"
 
+#include "lookandfeel/Pictures.h"
 #include "plugin/PluginProcessor.h"
 #include "resources/Resources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace
@@ -74,16 +76,34 @@ void makeRotary (juce::Slider& s)
     s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     s.setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
 }
+
+/** The windows open in this process (every instance the host has loaded
+    from this library), so that a zoom chosen in one reaches the others.
+    Message thread only. */
+juce::Array<BrindlecrestAudioProcessorEditor*>& openEditors()
+{
+    static juce::Array<BrindlecrestAudioProcessorEditor*> editors;
+    return editors;
+}
 } // namespace
 
 //==============================================================================
 BrindlecrestAudioProcessorEditor::BrindlecrestAudioProcessorEditor (BrindlecrestAudioProcessor& p)
+    : BrindlecrestAudioProcessorEditor (p, p.wrapperType == juce::AudioProcessor::wrapperType_Undefined
+                                               ? juce::File()
+                                               : editorzoom::userSettingsFile())
+{
+}
+
+BrindlecrestAudioProcessorEditor::BrindlecrestAudioProcessorEditor (BrindlecrestAudioProcessor& p,
+                                                                    const juce::File& zoomSettingsFile)
     : juce::AudioProcessorEditor (p),
       logoData (resource_UI_logo2_png),
       logoSize (resource_UI_logo2_pngSize),
       jackData (resource_jack_png),
       jackSize (resource_jack_pngSize),
-      processor (p)
+      processor (p),
+      zoomSettings (zoomSettingsFile)
 {
     backgroundImage = juce::ImageCache::getFromMemory (resource_UI_fond_png, resource_UI_fond_pngSize);
     jackImage = juce::ImageCache::getFromMemory (jackData, jackSize);
@@ -135,6 +155,11 @@ BrindlecrestAudioProcessorEditor::BrindlecrestAudioProcessorEditor (Brindlecrest
     placeLinks();
 
     setSize (editorWidth, editorHeight);
+    // The host reads the size once the window exists: it is already zoomed.
+    zoomSettingsSeen = zoomSettings.getLastModificationTime();
+    zoomChoice = editorzoom::read (zoomSettings);
+    applyScale();
+    openEditors().add (this);
     setWantsKeyboardFocus (true);
     for (auto* param : processor.getParameters())
         param->addListener (this);
@@ -143,6 +168,7 @@ BrindlecrestAudioProcessorEditor::BrindlecrestAudioProcessorEditor (Brindlecrest
 
 BrindlecrestAudioProcessorEditor::~BrindlecrestAudioProcessorEditor()
 {
+    openEditors().removeFirstMatchingValue (this);
     stopTimer();
     for (auto* param : processor.getParameters())
         param->removeListener (this);
@@ -373,17 +399,22 @@ void BrindlecrestAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 
     // The members keep the rescaled pictures, so later paints rescale nothing.
-    jackImage = jackImage.rescaled (46, 48, juce::Graphics::highResamplingQuality);
-    backgroundImage = backgroundImage.rescaled (editorWidth, editorHeight, juce::Graphics::highResamplingQuality);
-    if (backgroundImage.isValid())
-        g.drawImageAt (backgroundImage, 0, 0);
-    if (jackImage.isValid())
-        g.drawImageAt (jackImage, 80, 546);
+    // Above 1x they hold the 2x pictures at twice the size, drawn into the
+    // same places.
+    const int pictureScale = pictures::scaleFor (g);
+    const auto quality = juce::Graphics::highResamplingQuality;
+    jackImage = pictures::fitted (jackImage, pictureScale, 46, 48, jackData, jackSize, resource_jack_2x_png,
+                                  resource_jack_2x_pngSize, quality);
+    backgroundImage = pictures::fitted (backgroundImage, pictureScale, editorWidth, editorHeight, resource_UI_fond_png,
+                                        resource_UI_fond_pngSize, resource_UI_fond_2x_png, resource_UI_fond_2x_pngSize,
+                                        quality);
+    pictures::drawInto (g, backgroundImage, { 0, 0, editorWidth, editorHeight });
+    pictures::drawInto (g, jackImage, { 80, 546, 46, 48 });
 
-    logoImage = logoImage.rescaled (100, 45, juce::Graphics::highResamplingQuality);
+    logoImage = pictures::fitted (logoImage, pictureScale, 100, 45, logoData, logoSize, resource_UI_logo2_2x_png,
+                                  resource_UI_logo2_2x_pngSize, quality);
     g.setFont (juce::Font (16.0f, juce::Font::bold));
-    if (logoImage.isValid())
-        g.drawImageAt (logoImage, 1180, 10);
+    pictures::drawInto (g, logoImage, { 1180, 10, 100, 45 });
 
     // The version, with a dark copy two pixels down and right as its shadow.
     const juce::String version = juce::String ("V") + "1.0.1";
@@ -632,29 +663,137 @@ void BrindlecrestAudioProcessorEditor::chooseValveOversampling (int factor)
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 
-void BrindlecrestAudioProcessorEditor::showValveOversamplingMenu (juce::Point<int> screenPosition)
+juce::PopupMenu BrindlecrestAudioProcessorEditor::makeZoomMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (zoomItemId (editorzoom::followHost), editorzoom::nameOf (editorzoom::followHost), true,
+                  zoomChoice == editorzoom::followHost);
+    menu.addSeparator();
+    for (const int percent : editorzoom::steps)
+        menu.addItem (zoomItemId (percent), editorzoom::nameOf (percent), true, zoomChoice == percent);
+    return menu;
+}
+
+juce::PopupMenu BrindlecrestAudioProcessorEditor::makePanelMenu() const
+{
+    auto menu = makeValveOversamplingMenu();
+    menu.addSeparator();
+    menu.addSubMenu ("Zoom", makeZoomMenu());
+    return menu;
+}
+
+void BrindlecrestAudioProcessorEditor::choosePanelMenuItem (int itemId)
+{
+    if (itemId >= zoomItemBase)
+        chooseZoom (itemId - zoomItemBase);
+    else if (itemId > 0)
+        chooseValveOversampling (itemId);
+}
+
+void BrindlecrestAudioProcessorEditor::showPanelMenu (juce::Point<int> screenPosition)
 {
     juce::Component::SafePointer<BrindlecrestAudioProcessorEditor> safe (this);
-    makeValveOversamplingMenu().showMenuAsync (
+    makePanelMenu().showMenuAsync (
         juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (screenPosition)),
-        [safe] (int factor) {
-            if (safe != nullptr && factor > 0)
-                safe->chooseValveOversampling (factor);
+        [safe] (int itemId) {
+            if (safe != nullptr)
+                safe->choosePanelMenuItem (itemId);
         });
 }
 
 void BrindlecrestAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu() && e.eventComponent == this)
-        showValveOversamplingMenu (e.getScreenPosition());
+        showPanelMenu (e.getScreenPosition());
 }
 
 bool BrindlecrestAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0))
+    if (key == juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0))
+    {
+        showPanelMenu (getScreenPosition());
+        return true;
+    }
+
+    // Ctrl with plus, equals (plus without Shift on most layouts) or minus,
+    // on the main keys or the number pad; Shift may be held or not.
+    const auto mods = key.getModifiers();
+    if (! mods.isCtrlDown() || mods.isAltDown())
         return false;
-    showValveOversamplingMenu (getScreenPosition());
+    const int code = key.getKeyCode();
+    int direction = 0;
+    if (code == '+' || code == '=' || code == juce::KeyPress::numberPadAdd)
+        direction = 1;
+    else if (code == '-' || code == '_' || code == juce::KeyPress::numberPadSubtract)
+        direction = -1;
+    if (direction == 0)
+        return false;
+    chooseZoom (editorzoom::stepFrom (zoomChoice, direction));
     return true;
+}
+
+//==============================================================================
+void BrindlecrestAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    // A scale that is no number or no size at all would make the window
+    // vanish; such a call is ignored.
+    if (! std::isfinite (newScale) || newScale <= 0.0f)
+        return;
+    hostScale = newScale;
+    applyScale();
+}
+
+void BrindlecrestAudioProcessorEditor::applyScale()
+{
+    // The framework's own handling, with the product of the two scales: it
+    // sets the transform, remembers it as the host's (which its resize
+    // handling checks the transform against) and updates the window. The
+    // transform tells a parent component that its child's bounds changed,
+    // which is how the VST2 and VST3 wrappers follow.
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * editorzoom::factorOf (zoomChoice));
+}
+
+void BrindlecrestAudioProcessorEditor::takeZoom (int choice)
+{
+    if (! editorzoom::isChoice (choice) || choice == zoomChoice)
+        return;
+    zoomChoice = choice;
+    applyScale();
+
+    // The LV2 wrapper asks the host for a new size only when the window's own
+    // size changes, which a transform does not: one pixel more and back
+    // makes it ask, the second time for the zoomed size.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+    {
+        setSize (editorWidth, editorHeight + 1);
+        setSize (editorWidth, editorHeight);
+    }
+}
+
+void BrindlecrestAudioProcessorEditor::followZoomSettings()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (zoomSettings == juce::File() || now - zoomSettingsLookedAt < 1000)
+        return;
+    zoomSettingsLookedAt = now;
+    const auto modified = zoomSettings.getLastModificationTime();
+    if (modified == zoomSettingsSeen)
+        return;
+    zoomSettingsSeen = modified;
+    takeZoom (editorzoom::read (zoomSettings));
+}
+
+void BrindlecrestAudioProcessorEditor::chooseZoom (int choice)
+{
+    if (! editorzoom::isChoice (choice))
+        return;
+    if (zoomSettings != juce::File())
+        editorzoom::write (zoomSettings, choice);
+
+    takeZoom (choice);
+    for (auto* other : openEditors())
+        if (other != this && other->zoomSettings == zoomSettings && zoomSettings != juce::File())
+            other->takeZoom (choice);
 }
 
 void BrindlecrestAudioProcessorEditor::navigate (const juce::Button& button)
@@ -729,6 +868,8 @@ void BrindlecrestAudioProcessorEditor::parameterValueChanged (int, float)
 
 void BrindlecrestAudioProcessorEditor::timerCallback()
 {
+    followZoomSettings();
+
     // Only parameters that moved since the last refresh are visited, except
     // when idle, where every control is brought to its parameter again.
     bool changed = false;

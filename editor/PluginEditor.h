@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "EditorZoom.h"
 #include "UI.h"
 #include "lookandfeel/AmpLookAndFeel.h"
 #include "lookandfeel/CommandLookAndFeel.h"
@@ -26,6 +27,11 @@ class BrindlecrestAudioProcessor;
     each pedal on the side its before/after parameter names and in the order of
     the five slot-order parameters. PREV and NEXT move a pedal within its row
     and, at the ends, across to the other row.
+
+    The panel is drawn at the host's scale times the user's zoom (the panel
+    menu's Zoom items, Ctrl+plus and Ctrl+minus), one transform over the
+    fixed layout; the zoom is the user's, kept in a settings file of theirs
+    (editorzoom), and every open window takes a new one.
 
     Runs on the message thread only; it reads parameter values and never
     touches the processor's signal state.
@@ -53,8 +59,16 @@ public:
     static constexpr const char* donationUrl = "https://quorvanex.example/donate";
 
     /** Builds every control from the processor's parameters and lays the
-        pedals out; the pedal rows start hidden. */
+        pedals out; the pedal rows start hidden. A window opened by a plug-in
+        format or the Standalone app opens at the user's zoom
+        (editorzoom::userSettingsFile()); one the tool or a test makes
+        directly (no wrapper) opens at zoom 1 and keeps its choices to
+        itself. */
     explicit BrindlecrestAudioProcessorEditor (BrindlecrestAudioProcessor&);
+
+    /** The same, the user's zoom kept in ZOOMSETTINGS (none: zoom 1, and
+        choices are not kept). */
+    BrindlecrestAudioProcessorEditor (BrindlecrestAudioProcessor&, const juce::File& zoomSettings);
 
     /** Detaches the look-and-feels from the controls before anything goes. */
     ~BrindlecrestAudioProcessorEditor() override;
@@ -68,7 +82,8 @@ public:
     /** Moves every control whose parameter has changed since the last
         refresh to it, shows or hides the pedal rows with "pedalboard", and
         lays the pedals out again when a before/after or slot-order parameter
-        has changed under them. Slows down when nothing changes. */
+        has changed under them. Slows down when nothing changes. Takes a
+        zoom another process kept in the settings file. */
     void timerCallback() override;
 
     /** Writes the slider's parameter if its value differs. */
@@ -86,23 +101,59 @@ public:
     /** Writes a toggle's parameter, or moves a pedal for PREV and NEXT. */
     void buttonClicked (juce::Button*) override;
 
-    /** A right click on the panel outside the controls opens the valve
-        oversampling menu. */
+    /** A right click on the panel outside the controls opens the panel's
+        menu (makePanelMenu). */
     void mouseDown (const juce::MouseEvent&) override;
 
-    /** Shift+F10 (the keyboard's context menu) opens the valve oversampling
-        menu, at the panel's top left. */
+    /** Shift+F10 (the keyboard's context menu) opens the panel's menu, at the
+        panel's top left; Ctrl+plus (or Ctrl+=) and Ctrl+minus choose the
+        next larger or smaller zoom. */
     bool keyPressed (const juce::KeyPress&) override;
 
-    /** The valve oversampling menu: off and each factor, each with the delay
-        it adds in milliseconds, the current choice ticked. An item's id is
-        its factor. Valve oversampling is a setting kept in the saved state,
-        not a parameter. */
+    /** The host's scale (VST3 content scale, LV2 ui:scaleFactor). The window
+        is drawn at the host's scale times the user's zoom, as one transform,
+        so that it reports its scaled size to the host and mouse positions
+        map back onto the controls; a new scale while open applies at once. */
+    void setScaleFactor (float newScale) override;
+
+    /** The panel's menu: the valve oversampling items
+        (makeValveOversamplingMenu), then a "Zoom" submenu (makeZoomMenu). */
+    juce::PopupMenu makePanelMenu() const;
+
+    /** Acts on an item of the panel's menu: a valve oversampling factor or a
+        zoom item (zoomItemId). Anything else does nothing. */
+    void choosePanelMenuItem (int itemId);
+
+    /** The valve oversampling part of the panel's menu: off and each factor,
+        each with the delay it adds in milliseconds, the current choice
+        ticked. An item's id is its factor. Valve oversampling is a setting
+        kept in the saved state, not a parameter. */
     juce::PopupMenu makeValveOversamplingMenu() const;
 
     /** Sets the valve oversampling and tells the host that the state it
         would save has changed. */
     void chooseValveOversampling (int factor);
+
+    /** The zoom menu: "Follow the host/display", then each of
+        editorzoom::steps, the current choice ticked. */
+    juce::PopupMenu makeZoomMenu() const;
+
+    /** The zoom menu's item id for a choice (editorzoom::followHost or a
+        step): zoomItemBase + the percentage, clear of the valve
+        oversampling factors. */
+    static constexpr int zoomItemBase = 1000;
+    static constexpr int zoomItemId (int choice) noexcept { return zoomItemBase + choice; }
+
+    /** Zooms this window and every other open window that shares its
+        settings file, and keeps the choice in that file. An invalid choice
+        does nothing. */
+    void chooseZoom (int choice);
+
+    /** The user's zoom choice: editorzoom::followHost or a percentage. */
+    int getZoomChoice() const noexcept { return zoomChoice; }
+
+    /** The scale the host last set (1 until it sets one). */
+    float getHostScale() const noexcept { return hostScale; }
 
     //==============================================================================
     // What tests and the snapshot tool look at.
@@ -172,8 +223,20 @@ private:
         change gesture of its own unless a drag has one open already. */
     void writeParameter (juce::AudioProcessorParameter&, float normalised, bool inGesture = false);
 
-    /** Opens the valve oversampling menu at a point of the screen. */
-    void showValveOversamplingMenu (juce::Point<int> screenPosition);
+    /** Opens the panel's menu at a point of the screen. */
+    void showPanelMenu (juce::Point<int> screenPosition);
+
+    /** Draws the window at the host's scale times the zoom, and lets the
+        host's window follow. */
+    void applyScale();
+
+    /** Takes a zoom chosen in this window or another (without writing the
+        settings file). */
+    void takeZoom (int choice);
+
+    /** Takes the zoom from the settings file when it has changed since the
+        last look (another process chose one); looks at most once a second. */
+    void followZoomSettings();
     void makePedalControls (int p);
     void makeAmplifierControl (juce::AudioProcessorParameter*);
     void makeCabinetSelector (juce::AudioParameterInt&);
@@ -225,6 +288,12 @@ private:
     NextLookAndFeel nextLookAndFeel;
 
     BrindlecrestAudioProcessor& processor;
+
+    juce::File zoomSettings;                        ///< Where the user's zoom is kept; none for the tool and tests.
+    int zoomChoice = editorzoom::followHost;
+    float hostScale = 1.0f;
+    juce::Time zoomSettingsSeen;                    ///< The settings file's modification time at the last look.
+    juce::uint32 zoomSettingsLookedAt = 0;          ///< When that was (millisecond counter).
 
     Arrangement laidOut;                            ///< The arrangement of the last pedal layout.
     juce::Array<juce::AudioProcessorParameter*> dragging; ///< Parameters with a drag gesture open.

@@ -6,7 +6,9 @@
 #    2600 pixels wide and twice the panel and strip high);
 # 2. with no GDK_SCALE but an X settings manager (xsettingsd) saying
 #    Gdk/WindowScalingFactor 2, the same;
-# 3. with neither, the window is its 1x size.
+# 3. with neither, the window is its 1x size;
+# 4. with the user's zoom at 150 % (the editor's settings file, as its menu
+#    writes it), the panel and the strip above it are drawn at 150 %.
 #
 #   tools/standalone-scale-test.sh BUILD_DIR
 #
@@ -65,7 +67,14 @@ if [ "${1:-}" = "--inside" ]; then
     read -r w3 h3 < <(open_window)
     [ "$w3" -ge 2600 ] && [ "$h3" -ge $((2 * 770)) ] \
         || fail "with the X settings' window scaling factor at 2 the window is ${w3}x${h3}: $(tail -n 1 "$work/xsettingsd.log")"
-    echo "$me: ${w1}x${h1} at 1x, ${w2}x${h2} with GDK_SCALE=2, ${w3}x${h3} with Gdk/WindowScalingFactor 2"
+    bc_end "${pids[@]}"
+    pids=()
+    mkdir -p "$HOME/.config/brindlecrest"
+    printf 'zoom=150\n' >"$HOME/.config/brindlecrest/editor.settings"
+    read -r w4 h4 < <(open_window)
+    [ "$w4" -ge 1950 ] && [ "$w4" -lt 1990 ] && [ "$h4" -ge $((3 * 770 / 2)) ] \
+        || fail "at a zoom of 150 % the window is ${w4}x${h4}"
+    echo "$me: ${w1}x${h1} at 1x, ${w2}x${h2} with GDK_SCALE=2, ${w3}x${h3} with Gdk/WindowScalingFactor 2, ${w4}x${h4} zoomed to 150 %"
     exit 0
 fi
 

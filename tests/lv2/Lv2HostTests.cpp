@@ -7,6 +7,7 @@
 #include "../dsp/Reference.h"
 #include "../realtime/Probe.h"
 #include "ToolRender.h"
+#include "editor/EditorZoom.h"
 #include "plugin/PluginProcessor.h"
 
 #include <lilv/lilv.h>
@@ -17,7 +18,9 @@
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/presets/presets.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
@@ -26,11 +29,18 @@
 #include <array>
 #include <cmath>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+// Last: its macros (None, Bool, True...) would change the headers above.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -718,4 +728,180 @@ TEST (Lv2Instance, AtEightTimesPlaysTheRenderOnceItsLatencyIsTakenOut)
     ASSERT_EQ (rendered.size(), input.size());
     EXPECT_GT (peakOf (rendered), 0.01f);
     EXPECT_EQ (bchost::firstDifferenceAfterLatency (played, rendered, latency), -1);
+}
+
+namespace
+{
+/** XDG_CONFIG_HOME pointed at an empty folder for the test's length, so that
+    the window opens at no user zoom, and put back afterwards. */
+struct EmptyConfigFolder
+{
+    EmptyConfigFolder()
+    {
+        if (const char* old = std::getenv ("XDG_CONFIG_HOME"))
+            previous = old;
+        folder.createDirectory();
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~EmptyConfigFolder()
+    {
+        if (previous.has_value())
+            setenv ("XDG_CONFIG_HOME", previous->c_str(), 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
+        folder.deleteRecursively();
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("bc-zoom", {});
+    std::optional<std::string> previous;
+};
+
+/** A top-level X window standing for the host's, on the display DISPLAY
+    names; `display` is null when there is none. Like a host's toolkit, it
+    handles X errors itself: the framework's plug-in code leaves that to the
+    host, and asks for properties (the window manager's state) that a
+    display without a window manager does not know, which Xlib's own handler
+    would end the process for. */
+struct HostWindow
+{
+    HostWindow()
+    {
+        if (const char* name = std::getenv ("DISPLAY"); name != nullptr && *name != 0)
+            display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 400, 300, 0, 0, 0);
+        XFlush (display);
+    }
+
+    ~HostWindow()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+        XSetErrorHandler (previousHandler);
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+    XErrorHandler previousHandler = nullptr;
+};
+
+/** The bundle's UI library and the descriptor of the UI it describes. */
+struct UiLibrary
+{
+    explicit UiLibrary (Host& host)
+    {
+        auto* uis = lilv_plugin_get_uis (host.plugin);
+        if (uis == nullptr)
+            return;
+        if (lilv_uis_size (uis) != 1)
+        {
+            lilv_uis_free (uis);
+            return;
+        }
+        const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
+        const std::string uri = lilv_node_as_uri (lilv_ui_get_uri (ui));
+        char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+        library = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+        lilv_free (path);
+        lilv_uis_free (uis);
+        auto entry = reinterpret_cast<const LV2UI_Descriptor* (*) (uint32_t)> (
+            library != nullptr ? dlsym (library, "lv2ui_descriptor") : nullptr);
+        for (uint32_t i = 0; entry != nullptr && entry (i) != nullptr; ++i)
+            if (uri == entry (i)->URI)
+                descriptor = entry (i);
+    }
+
+    ~UiLibrary()
+    {
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    template <typename Interface>
+    const Interface* extension (const char* uri) const
+    {
+        return static_cast<const Interface*> (descriptor->extension_data (uri));
+    }
+
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+};
+} // namespace
+
+// The window at the host's scale: the UI the bundle describes, given
+// ui:scaleFactor 1.5 among its options, asks the host (ui:resize) for 1950 x
+// 1095, and for 2600 x 1460 when the host sets 2 while it is open; a zoom of
+// 150 % the user chooses elsewhere (another process writes the settings
+// file) reaches it while open and makes it ask for 3900 x 2190. The
+// framework's UI makes its window inside the host's, so this needs an X
+// display; ctest runs this case again on a virtual one (lv2.ui_scale).
+TEST (Lv2Ui, TheHostsScaleFactorIsTheSizeItAsksFor)
+{
+    HostWindow hostWindow;
+    if (hostWindow.display == nullptr)
+        GTEST_SKIP() << "the UI needs an X display for its window (the lv2.ui_scale test gives it a virtual one)";
+    EmptyConfigFolder config;
+
+    Host host;
+    Instance plugin (host);
+    ASSERT_NE (plugin.instance, nullptr);
+    UiLibrary ui (host);
+    ASSERT_NE (ui.descriptor, nullptr) << dlerror();
+
+    std::vector<std::pair<int, int>> asked;
+    LV2UI_Resize resize { &asked, [] (LV2UI_Feature_Handle h, int width, int height) {
+                             static_cast<std::vector<std::pair<int, int>>*> (h)->emplace_back (width, height);
+                             return 0;
+                         } };
+    float scale = 1.5f;
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, host.map (LV2_UI__scaleFactor), sizeof (float), host.map (LV2_ATOM__Float), &scale },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    const LV2_Feature map { LV2_URID__map, &host.mapFeature },
+        offered { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) },
+        instance { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (plugin.instance) },
+        parent { LV2_UI__parent, reinterpret_cast<void*> (hostWindow.window) }, resizing { LV2_UI__resize, &resize },
+        idling { LV2_UI__idleInterface, nullptr };
+    const LV2_Feature* features[] = { &map, &offered, &instance, &parent, &resizing, &idling, nullptr };
+
+    LV2UI_Widget widget = nullptr;
+    const auto bundle = std::string (BC_LV2_BUNDLE) + "/";
+    auto* handle = ui.descriptor->instantiate (
+        ui.descriptor, pluginUri, bundle.c_str(), [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
+        nullptr, &widget, features);
+    ASSERT_NE (handle, nullptr);
+    EXPECT_NE (widget, nullptr);
+    ASSERT_FALSE (asked.empty());
+    EXPECT_EQ (asked.back(), std::make_pair (1950, 1095));
+
+    // The host's scale changes while the window is open.
+    const auto* optionsInterface = ui.extension<LV2_Options_Interface> (LV2_OPTIONS__interface);
+    const auto* idle = ui.extension<LV2UI_Idle_Interface> (LV2_UI__idleInterface);
+    if (optionsInterface != nullptr && idle != nullptr)
+    {
+        scale = 2.0f;
+        EXPECT_EQ (optionsInterface->set (handle, options), (uint32_t) LV2_OPTIONS_SUCCESS);
+        EXPECT_EQ (asked.back(), std::make_pair (2600, 1460));
+        EXPECT_EQ (idle->idle (handle), 0);
+
+        ASSERT_TRUE (editorzoom::write (editorzoom::userSettingsFile(), 150));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (asked.back() != std::make_pair (3900, 2190) && std::chrono::steady_clock::now() < deadline)
+        {
+            idle->idle (handle);
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        EXPECT_EQ (asked.back(), std::make_pair (3900, 2190));
+    }
+    else
+    {
+        ADD_FAILURE() << "the UI offers no options or idle interface";
+    }
+    ui.descriptor->cleanup (handle);
 }
