@@ -478,9 +478,7 @@ public:
             setTopLeftPosition (saved.getX(), saved.getY());
         else
             centreWithSize (getWidth(), getHeight());
-        // MIDI is acted on 40 times a second: soon enough for a footswitch
-        // and smooth enough for an expression pedal.
-        startTimer (25);
+        startTimer (idleMidiPollMs);
     }
 
     ~MainWindow() override
@@ -672,11 +670,27 @@ private:
 
     // -- MIDI ----------------------------------------------------------------
 
+    /** MIDI is acted on 40 times a second while a controller is in use (soon
+        enough for a footswitch, smooth enough for an expression pedal), and
+        10 times a second after two quiet seconds, so that an idle window
+        costs little. */
+    static constexpr int busyMidiPollMs = 25, idleMidiPollMs = 100, quietAfterMs = 2000;
+
     void timerCallback() override
     {
+        bool heard = false;
         for (auto* queue : { &alsaMidi, &jackMidi })
             while (auto message = queue->pop())
+            {
+                heard = true;
                 act (learn.handle (message->bytes, message->size));
+            }
+        const auto now = juce::Time::getMillisecondCounter();
+        if (heard)
+            lastMidiTime = now;
+        const int wanted = now - lastMidiTime < (juce::uint32) quietAfterMs ? busyMidiPollMs : idleMidiPollMs;
+        if (getTimerInterval() != wanted)
+            startTimer (wanted);
         // A take the recorder had to stop (a full disk) ends here.
         if (path.recorder.isRecording() && path.recorder.error().isNotEmpty())
             stopTake();
@@ -981,6 +995,7 @@ private:
     juce::TextButton options { "Options" };
     juce::String lastSound; ///< The title of the sound loaded last.
     juce::String takeName;  ///< The take running, or the last one.
+    juce::uint32 lastMidiTime = 0; ///< When a MIDI message last arrived.
     std::unique_ptr<juce::FileChooser> folderChooser;
 };
 
