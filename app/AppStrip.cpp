@@ -43,10 +43,7 @@ AppStrip::AppStrip (SignalPath& p) : path (p)
     tunerButton.setTooltip ("Tuner (Ctrl+T)");
     recordButton.setTooltip ("Record a take: the dry input and the amplified sound (Ctrl+R)");
     gateButton.setTooltip ("Noise gate at the input");
-    tunerButton.onClick = [this] {
-        if (onTunerClicked)
-            onTunerClicked (! isTunerShown());
-    };
+    tunerButton.onClick = [this] { showTuner (! isTunerShown()); };
     recordButton.onClick = [this] {
         if (onRecordClicked)
             onRecordClicked();
@@ -144,7 +141,7 @@ juce::String AppStrip::tunerText() const
 
 void AppStrip::refreshTuner()
 {
-    const double rate = path.currentRate();
+    const double rate = path.getSampleRate();
     if (rate <= 0.0)
         return;
     if (rate != tunerRate)

@@ -29,7 +29,6 @@ public:
     ~AppStrip() override;
 
     /** The app acts on these; the strip shows what the app then sets. */
-    std::function<void (bool)> onTunerClicked;
     std::function<void()> onRecordClicked;
     std::function<void()> onGateChanged;
 

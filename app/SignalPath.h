@@ -66,10 +66,6 @@ public:
         whatever still rings when the take begins is cut. */
     juce::String startTake (const TakeRecorder::Setup& setup);
 
-    /** The rate and block length the path was last prepared with. */
-    double currentRate() const noexcept { return getSampleRate(); }
-    int currentBlockLength() const noexcept { return getBlockSize(); }
-
     // juce::AudioProcessor
     const juce::String getName() const override { return "Brindlecrest"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;

@@ -457,7 +457,6 @@ public:
         options.setTriggeredOnMouseDown (true);
         options.onClick = [this] { showOptions(); };
 
-        strip.onTunerClicked = [this] (bool on) { showTuner (on); };
         strip.onRecordClicked = [this] { toggleTake(); };
         strip.onGateChanged = [this] { saveAppSettings(); };
         setContentOwned (makeContent(), true);
@@ -519,7 +518,7 @@ public:
     {
         if (key == juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0))
         {
-            showTuner (! strip.isTunerShown());
+            strip.showTuner (! strip.isTunerShown());
             return true;
         }
         if (key == juce::KeyPress ('r', juce::ModifierKeys::ctrlModifier, 0))
@@ -596,11 +595,6 @@ private:
     }
 
     // -- Tuner and takes -----------------------------------------------------
-
-    void showTuner (bool on)
-    {
-        strip.showTuner (on);
-    }
 
     void toggleTake()
     {
@@ -794,9 +788,7 @@ private:
         auto* processor = amplifier();
         if (processor == nullptr)
             return;
-        for (auto* parameter : processor->getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-        if (const auto error = presets::applyStateFile (*processor, file); error.isNotEmpty())
+        if (const auto error = presets::applyUserSound (*processor, file); error.isNotEmpty())
         {
             strip.flash (error);
             return;
@@ -936,7 +928,7 @@ private:
             else if (result == 5)
                 askForSoundName();
             else if (result == 10)
-                showTuner (! strip.isTunerShown());
+                strip.showTuner (! strip.isTunerShown());
             else if (result == 11)
             {
                 path.muteWhileTuning.store (! path.muteWhileTuning.load());

@@ -195,13 +195,7 @@ juce::String presets::applyNamedSound (BrindlecrestAudioProcessor& processor, co
         return applyFactoryPreset (processor, *factory);
     // The user's own sounds come after the factory names.
     if (const auto file = findUserSound (name); file.existsAsFile())
-    {
-        // A sound is a whole state: every parameter it does not name starts
-        // from its default, as with a factory preset.
-        for (auto* parameter : processor.getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-        return applyStateFile (processor, file);
-    }
+        return applyUserSound (processor, file);
     return unknownPresetMessage (name);
 }
 

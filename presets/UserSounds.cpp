@@ -66,6 +66,13 @@ juce::String applyStateFile (BrindlecrestAudioProcessor& processor, const juce::
     return applyStateData (processor, data, name);
 }
 
+juce::String applyUserSound (BrindlecrestAudioProcessor& processor, const juce::File& file)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    return applyStateFile (processor, file);
+}
+
 juce::String applyStateData (BrindlecrestAudioProcessor& processor, const juce::MemoryBlock& data, const juce::String& name)
 {
     std::unique_ptr<juce::XmlElement> xml;

@@ -32,6 +32,11 @@ inline juce::String userSoundName (const juce::File& file) { return file.getFile
     string on success. */
 juce::String applyStateFile (BrindlecrestAudioProcessor& processor, const juce::File& file);
 
+/** A user's sound: every parameter to its default, as with a factory
+    preset, then the sound's state file. Returns an empty string, or why the
+    file could not be read. */
+juce::String applyUserSound (BrindlecrestAudioProcessor& processor, const juce::File& file);
+
 /** The same for a state already read into memory; NAME is the file's name
     for the messages. */
 juce::String applyStateData (BrindlecrestAudioProcessor& processor, const juce::MemoryBlock& data, const juce::String& name);

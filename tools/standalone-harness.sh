@@ -141,6 +141,31 @@ bc_jack_server_up()
         || fail "the JACK server did not start: $(grep -v -i -e copyright -e warranty -e 'free software' -e COPYING -e jackdmp "$work/jackd.log" | head -n 2 | tr '\n' ' ')"
 }
 
+# bc_jack_settings [XML...] : (outer half) a settings file for the app that
+# names JACK (the server's own ports) as its device and the top left corner
+# as the window's place, with each XML line (a <VALUE .../>) added.
+bc_jack_settings()
+{
+    {
+        printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+        printf '  <VALUE name="audioSetup">\n'
+        printf '    <DEVICESETUP deviceType="JACK" audioInputDeviceName="system" audioOutputDeviceName="system"/>\n'
+        printf '  </VALUE>\n  <VALUE name="windowX" val="0"/>\n  <VALUE name="windowY" val="0"/>\n'
+        local line
+        for line in "$@"; do printf '  %s\n' "$line"; done
+        printf '</PROPERTIES>\n'
+    } >"$work/home/.config/Brindlecrest.settings"
+}
+
+# bc_start_app : (inside half) starts the app, its output in $work/app.log;
+# sets `app_pid` and adds it to `pids`.
+bc_start_app()
+{
+    "$app" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+}
+
 # bc_app_audio_ports input|output : the app's JACK audio ports of that
 # direction, one full name a line, in JACK's order (its MIDI input is left
 # out).

@@ -62,61 +62,12 @@ if [ "${1:-}" = "--inside" ]; then
             || fail "jack_rec failed: $(tail -n 1 "$work/rec.log")"
     }
 
-    # analyse FILE : "ok ..." when the output carries the tone's pitch (the
-    # recording's rate / 200) well above everything else and is not the input
-    # passed through; what is wrong otherwise.
-    analyse()
-    {
-        python3 - "$1" <<'EOF'
-import math, struct, sys
-
-def channels(path):
-    with open(path, "rb") as f:
-        blob = f.read()
-    pos, fmt = 12, None
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
-        if tag == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", blob[pos + 8:pos + 24])
-        elif tag == b"data":
-            data = blob[pos + 8:pos + 8 + size]
-            break
-        pos += 8 + size + (size & 1)
-    tag, count, rate, _, _, bits = fmt
-    if bits == 32 and tag in (3, 0xFFFE):
-        values = struct.unpack("<%df" % (len(data) // 4), data)
-    elif bits == 32:
-        values = [v / 2147483648.0 for v in struct.unpack("<%di" % (len(data) // 4), data)]
-    else:
-        values = [v / 32768.0 for v in struct.unpack("<%dh" % (len(data) // 2), data)]
-    return rate, [values[c::count] for c in range(count)]
-
-def level(x, rate, hz):
-    re = sum(v * math.cos(2 * math.pi * hz * i / rate) for i, v in enumerate(x))
-    im = sum(v * math.sin(2 * math.pi * hz * i / rate) for i, v in enumerate(x))
-    return 2 * math.hypot(re, im) / len(x)
-
-rate, (tone, out) = channels(sys.argv[1])
-tone, out = tone[-rate // 2:], out[-rate // 2:]
-pitch = rate / 200.0
-rms = math.sqrt(sum(v * v for v in out) / len(out))
-if rms < 1e-4:
-    print("the output is silent at %d Hz (RMS %.2g)" % (rate, rms)); sys.exit()
-fundamental = level(out, rate, pitch)
-others = max(level(out, rate, pitch * f) for f in (0.42, 0.71, 1.29, 1.67, 2.29, 4.17))
-if fundamental < 10 * others:
-    print("the output does not carry the %.1f Hz tone (%.3g there, %.3g elsewhere)" % (pitch, fundamental, others)); sys.exit()
-difference = math.sqrt(sum((a - b) ** 2 for a, b in zip(tone, out)) / len(out))
-if difference < 0.05 * rms:
-    print("the output is the input passed through"); sys.exit()
-print("ok %.1f Hz at %.1f dBFS" % (pitch, 20 * math.log10(fundamental)))
-EOF
-    }
+    # analyse FILE : "ok ..." when the output carries the tone; what is
+    # wrong otherwise.
+    analyse() { python3 "$(dirname "${BASH_SOURCE[0]}")/standalone-tone.py" "$1" 0.5; }
 
     bc_jack_server_start 48000 256
-    "$app" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    pids+=("$app_pid")
+    bc_start_app
 
     # The app's ports (one input, two outputs, the MIDI input), within 20
     # seconds.
@@ -208,15 +159,6 @@ fi
 bc_harness_start "$@" jackd jack_wait jack_lsp jack_connect jack_rec jack_simple_client jack_midiseq python3
 
 # JACK as the device type, the server's own ports as the device.
-cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioInputDeviceName="system" audioOutputDeviceName="system"/>
-  </VALUE>
-  <VALUE name="windowX" val="0"/>
-  <VALUE name="windowY" val="0"/>
-</PROPERTIES>
-EOF
+bc_jack_settings
 
 bc_harness_run 80 "${BASH_SOURCE[0]}" --inside "$app" "$work"

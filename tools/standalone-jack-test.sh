@@ -35,9 +35,7 @@ if [ "${1:-}" = "--inside" ]; then
     export HOME="$work/home"
     bc_jack_server_start
 
-    "$app" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    pids+=("$app_pid")
+    bc_start_app
 
     bc_wait_for_app_ports "$app_pid"
     # One audio input for the one the amplifier takes, two outputs, and no
@@ -85,53 +83,7 @@ if [ "${1:-}" = "--inside" ]; then
     (cd "$work" && timeout 20 jack_rec -f "$work/take.wav" -d 2 -b 32 jack_simple_client:output1 "$out_port" >"$work/rec.log" 2>&1) \
         || fail "jack_rec failed: $(tail -n 1 "$work/rec.log")"
 
-    verdict="$(python3 - "$work/take.wav" <<'EOF'
-import math, struct, sys, wave
-
-def channels(path):
-    with open(path, "rb") as f:
-        blob = f.read()
-    pos, fmt = 12, None
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
-        if tag == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", blob[pos + 8:pos + 24])
-        elif tag == b"data":
-            data = blob[pos + 8:pos + 8 + size]
-            break
-        pos += 8 + size + (size & 1)
-    tag, count, rate, _, _, bits = fmt
-    if bits == 32 and tag in (3, 0xFFFE):
-        values = struct.unpack("<%df" % (len(data) // 4), data)
-    elif bits == 32:
-        values = [v / 2147483648.0 for v in struct.unpack("<%di" % (len(data) // 4), data)]
-    else:
-        values = [v / 32768.0 for v in struct.unpack("<%dh" % (len(data) // 2), data)]
-    return rate, [values[c::count] for c in range(count)]
-
-def level(x, rate, hz):
-    n = len(x)
-    re = sum(v * math.cos(2 * math.pi * hz * i / rate) for i, v in enumerate(x))
-    im = sum(v * math.sin(2 * math.pi * hz * i / rate) for i, v in enumerate(x))
-    return 2 * math.hypot(re, im) / n
-
-rate, (tone, out) = channels(sys.argv[1])
-tone, out = tone[-rate:], out[-rate:]
-rms = math.sqrt(sum(v * v for v in out) / len(out))
-if rms < 1e-4:
-    print("the output is silent (RMS %.2g)" % rms); sys.exit()
-fundamental = level(out, rate, 240.0)
-others = max(level(out, rate, f) for f in (100.0, 170.0, 310.0, 400.0, 550.0, 1000.0))
-if fundamental < 10 * others:
-    print("the output does not carry the 240 Hz tone (%.3g at 240 Hz, %.3g elsewhere)" % (fundamental, others)); sys.exit()
-difference = math.sqrt(sum((a - b) ** 2 for a, b in zip(tone, out)) / len(out))
-if difference < 0.05 * rms:
-    print("the output is the input passed through"); sys.exit()
-print("ok 240 Hz at %.1f dBFS, output RMS %.1f dBFS, input RMS %.1f dBFS" % (
-    20 * math.log10(fundamental), 20 * math.log10(rms),
-    20 * math.log10(math.sqrt(sum(v * v for v in tone) / len(tone)))))
-EOF
-)"
+    verdict="$(python3 "$(dirname "${BASH_SOURCE[0]}")/standalone-tone.py" "$work/take.wav")"
     case "$verdict" in
         ok*) ;;
         *) fail "${verdict:-the recording could not be analysed}" ;;
@@ -155,15 +107,6 @@ fi
 bc_harness_start "$@" jackd jack_wait jack_lsp jack_connect jack_disconnect jack_rec jack_simple_client python3 xwininfo
 
 # JACK as the device type, the server's own ports as the device.
-cat >"$work/home/.config/Brindlecrest.settings" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioInputDeviceName="system" audioOutputDeviceName="system"/>
-  </VALUE>
-  <VALUE name="windowX" val="0"/>
-  <VALUE name="windowY" val="0"/>
-</PROPERTIES>
-EOF
+bc_jack_settings
 
 bc_harness_run 90 "${BASH_SOURCE[0]}" --inside "$app" "$work"

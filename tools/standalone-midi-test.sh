@@ -39,9 +39,7 @@ if [ "${1:-}" = "--inside" ]; then
     export XDG_DATA_HOME="$work/data"
     bc_jack_server_start
 
-    "$app" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    pids+=("$app_pid")
+    bc_start_app
     bc_wait_for_app_ports "$app_pid"
     deadline=$((SECONDS + 10))
     until jack_lsp 2>/dev/null | grep -qx "Brindlecrest:midi_in"; do
@@ -122,16 +120,6 @@ factory_count="$("$tool" presets | wc -l)"
 mkdir -p "$work/data/brindlecrest/sounds"
 cp "$(ls "$work/presets/state/"*.state | head -n 1)" "$work/data/brindlecrest/sounds/My Sound.state"
 
-cat >"$work/home/.config/Brindlecrest.settings" <<'EOF2'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioInputDeviceName="system" audioOutputDeviceName="system"/>
-  </VALUE>
-  <VALUE name="windowX" val="0"/>
-  <VALUE name="windowY" val="0"/>
-  <VALUE name="midiLearn" val="7=volume"/>
-</PROPERTIES>
-EOF2
+bc_jack_settings '<VALUE name="midiLearn" val="7=volume"/>'
 
 bc_harness_run 90 "${BASH_SOURCE[0]}" --inside "$app" "$work" "$send" "$factory_count"

@@ -33,9 +33,7 @@ if [ "${1:-}" = "--inside" ]; then
     export HOME="$work/home"
     bc_jack_server_start
 
-    "$app" >"$work/app.log" 2>&1 &
-    app_pid=$!
-    pids+=("$app_pid")
+    bc_start_app
     bc_wait_for_app_ports "$app_pid"
 
     jack_metro -b 120 -f 440 -A 0.5 -D 40 -n metro >"$work/metro.log" 2>&1 &
@@ -103,17 +101,7 @@ bc_harness_start "$@" jackd jack_wait jack_lsp jack_connect jack_disconnect jack
 tool="$build/brindlecrest"
 [ -x "$tool" ] || fail "no brindlecrest tool in $build"
 
-cat >"$work/home/.config/Brindlecrest.settings" <<EOF2
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioInputDeviceName="system" audioOutputDeviceName="system"/>
-  </VALUE>
-  <VALUE name="windowX" val="0"/>
-  <VALUE name="windowY" val="0"/>
-  <VALUE name="takesFolder" val="$work/takes"/>
-</PROPERTIES>
-EOF2
+bc_jack_settings "<VALUE name=\"takesFolder\" val=\"$work/takes\"/>"
 
 cat >"$work/check.py" <<'EOF2'
 import struct, sys

@@ -43,6 +43,17 @@ void fillInput (juce::AudioBuffer<float>& buffer, int start)
         buffer.setSample (0, i, input (start + i));
 }
 
+/** A take called "take" in FOLDER, as the app plays. */
+app::TakeRecorder::Setup takeInto (const juce::File& folder)
+{
+    app::TakeRecorder::Setup setup;
+    setup.folder = folder;
+    setup.name = "take";
+    setup.sampleRate = rate;
+    setup.blockLength = block;
+    return setup;
+}
+
 struct Playing
 {
     BrindlecrestAudioProcessor amp;
@@ -132,11 +143,7 @@ TEST (SignalPath, ATakePlayedAgainThroughANewAmplifierGivesTheTakeBack)
     play (200);
 
     const juce::TemporaryFile folder;
-    app::TakeRecorder::Setup setup;
-    setup.folder = folder.getFile();
-    setup.name = "take";
-    setup.sampleRate = rate;
-    setup.blockLength = block;
+    auto setup = takeInto (folder.getFile());
     app.amp.getStateInformation (setup.state);
     ASSERT_EQ (app.path.startTake (setup), "");
     play (300);
@@ -172,11 +179,7 @@ TEST (SignalPath, WithEverythingRunningTheAudioThreadNeitherAllocatesNorLocks)
     BC_SKIP_UNDER_ADDRESS_SANITIZER();
     Playing app;
     const juce::TemporaryFile folder;
-    app::TakeRecorder::Setup setup;
-    setup.folder = folder.getFile();
-    setup.name = "take";
-    setup.sampleRate = rate;
-    setup.blockLength = block;
+    auto setup = takeInto (folder.getFile());
     setup.latency = app.path.getLatencySamples();
     ASSERT_EQ (app.path.startTake (setup), "");
     app.path.gate.setEnabled (true);

@@ -8,28 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "ScopedFolderVariable.h"
+
 
 namespace
 {
 struct UserSounds : ::testing::Test
 {
-    juce::TemporaryFile data;
-    juce::String saved;
-
-    UserSounds()
-    {
-        saved = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-        data.getFile().createDirectory();
-        setenv ("XDG_DATA_HOME", data.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-    ~UserSounds() override
-    {
-        if (saved.isNotEmpty())
-            setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1);
-        else
-            unsetenv ("XDG_DATA_HOME");
-    }
+    bctest::ScopedFolderVariable data { "XDG_DATA_HOME" };
 
     static float volume (BrindlecrestAudioProcessor& p)
     {
@@ -49,7 +35,7 @@ struct UserSounds : ::testing::Test
 
 TEST_F (UserSounds, ASavedSoundIsListedFoundInAnyCaseAndReplacedWhole)
 {
-    EXPECT_EQ (presets::userSoundsFolder(), data.getFile().getChildFile ("brindlecrest/sounds"));
+    EXPECT_EQ (presets::userSoundsFolder(), data.folder.getChildFile ("brindlecrest/sounds"));
     EXPECT_TRUE (presets::userSounds().isEmpty());
 
     BrindlecrestAudioProcessor amp;

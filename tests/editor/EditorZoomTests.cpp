@@ -3,6 +3,7 @@
 // host asks for; the controls stay where the mouse finds them.
 
 #include "EditorFixture.h"
+#include "ScopedFolderVariable.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,30 +16,6 @@ using namespace editortest;
 
 namespace
 {
-/** XDG_CONFIG_HOME pointed at an empty folder of its own for the test's
-    length, and put back afterwards. */
-struct ConfigFolder
-{
-    ConfigFolder()
-    {
-        if (const char* old = std::getenv ("XDG_CONFIG_HOME"))
-            previous = old;
-        folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ConfigFolder()
-    {
-        if (previous.has_value())
-            setenv ("XDG_CONFIG_HOME", previous->c_str(), 1);
-        else
-            unsetenv ("XDG_CONFIG_HOME");
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("bc-zoom", {});
-    std::optional<std::string> previous;
-};
 
 /** The window's size as its parent (the host's wrapper) sees it. */
 std::pair<int, int> shownSize (const juce::Component& window)
@@ -85,7 +62,7 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& p)
 
 TEST (EditorZoom, AZoomChosenInTheMenuIsKeptForEveryWindowAndNowhereElse)
 {
-    ConfigFolder config;
+    bctest::ScopedFolderVariable config ("XDG_CONFIG_HOME");
     const auto settings = editorzoom::userSettingsFile();
     EXPECT_EQ (settings, config.folder.getChildFile ("brindlecrest/editor.settings"));
 
@@ -146,7 +123,7 @@ TEST (EditorZoom, AZoomChosenInTheMenuIsKeptForEveryWindowAndNowhereElse)
 
 TEST (EditorZoom, CtrlPlusAndMinusStepThroughTheZoomsAndStopAtTheEnds)
 {
-    ConfigFolder config;
+    bctest::ScopedFolderVariable config ("XDG_CONFIG_HOME");
     ZoomedEditor open (editorzoom::userSettingsFile());
     auto& e = *open.editor;
     const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
@@ -183,7 +160,7 @@ TEST (EditorZoom, CtrlPlusAndMinusStepThroughTheZoomsAndStopAtTheEnds)
 
 TEST (EditorZoom, ASettingsFileThatIsNotOursOpensAt100Percent)
 {
-    ConfigFolder config;
+    bctest::ScopedFolderVariable config ("XDG_CONFIG_HOME");
     const auto settings = editorzoom::userSettingsFile();
     ASSERT_TRUE (settings.getParentDirectory().createDirectory());
 
@@ -222,7 +199,7 @@ TEST (EditorZoom, ASettingsFileThatIsNotOursOpensAt100Percent)
 
 TEST (EditorZoom, TheZoomMultipliesTheHostScaleAndFollowsItsChanges)
 {
-    ConfigFolder config;
+    bctest::ScopedFolderVariable config ("XDG_CONFIG_HOME");
     ZoomedEditor open (editorzoom::userSettingsFile());
     auto& e = *open.editor;
     e.chooseZoom (150);
@@ -252,7 +229,7 @@ TEST (EditorZoom, AClickLandsOnTheSameControlAndValueAt200Percent)
     // equaliser's middle fader), at 100 % and at 200 %, in the coordinates
     // of the component holding the window, as a host's wrapper delivers it.
     auto clickAt = [] (int zoom) {
-        ConfigFolder config;
+        bctest::ScopedFolderVariable config ("XDG_CONFIG_HOME");
         ZoomedEditor open (editorzoom::userSettingsFile());
         auto& e = *open.editor;
         e.chooseZoom (zoom);

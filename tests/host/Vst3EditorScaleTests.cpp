@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedFolderVariable.h"
+
 #include "HostFixture.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
+#include "Vst3Module.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -35,30 +39,13 @@ struct Plugin
 {
     Plugin()
     {
-        const auto library = juce::File (BC_VST3_PATH).getChildFile ("Contents/x86_64-linux/Brindlecrest.so");
-        module = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
+        if (module.factory == nullptr)
             return;
-        auto moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (module, "GetPluginFactory"));
-        if (moduleEntry == nullptr || getFactory == nullptr || ! moduleEntry (module) || (factory = getFactory()) == nullptr)
-            return;
-
-        TUID componentClass {}, controllerClass {};
-        for (int32 i = 0; i < factory->countClasses(); ++i)
-        {
-            PClassInfo info {};
-            factory->getClassInfo (i, &info);
-            if (std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                std::memcpy (componentClass, info.cid, sizeof (TUID));
-            if (std::strcmp (info.category, kVstComponentControllerClass) == 0)
-                std::memcpy (controllerClass, info.cid, sizeof (TUID));
-        }
         void* created = nullptr;
-        if (factory->createInstance (componentClass, Vst::IComponent::iid, &created) != kResultOk)
+        if (module.factory->createInstance (module.componentClass, Vst::IComponent::iid, &created) != kResultOk)
             return;
         component = static_cast<Vst::IComponent*> (created);
-        if (factory->createInstance (controllerClass, Vst::IEditController::iid, &created) != kResultOk)
+        if (module.factory->createInstance (module.controllerClass, Vst::IEditController::iid, &created) != kResultOk)
             return;
         controller = static_cast<Vst::IEditController*> (created);
         component->initialize (nullptr);
@@ -92,18 +79,11 @@ struct Plugin
             component->terminate();
             component->release();
         }
-        if (factory != nullptr)
-            factory->release();
-        if (auto moduleExit = reinterpret_cast<bool (*)()> (module != nullptr ? dlsym (module, "ModuleExit") : nullptr))
-            moduleExit();
-        if (module != nullptr)
-            dlclose (module);
     }
 
     bool ready() const { return componentPoint != nullptr && controllerPoint != nullptr; }
 
-    void* module = nullptr;
-    IPluginFactory* factory = nullptr;
+    bchost::Vst3Module module;
     Vst::IComponent* component = nullptr;
     Vst::IEditController* controller = nullptr;
     Vst::IConnectionPoint* componentPoint = nullptr;
@@ -118,35 +98,11 @@ std::pair<int, int> sizeOf (IPlugView& view)
     return { r.getWidth(), r.getHeight() };
 }
 
-/** XDG_CONFIG_HOME pointed at a folder of the test's own, so that the
-    user's zoom is the one the test writes (or none), and put back after. */
-struct ConfigFolder
-{
-    ConfigFolder()
-    {
-        if (const char* old = std::getenv ("XDG_CONFIG_HOME"))
-            previous = old;
-        folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ConfigFolder()
-    {
-        if (previous.has_value())
-            setenv ("XDG_CONFIG_HOME", previous->c_str(), 1);
-        else
-            unsetenv ("XDG_CONFIG_HOME");
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("bc-zoom", {});
-    std::optional<std::string> previous;
-};
 } // namespace
 
 TEST (Vst3Editor, ContentScaleTimesTheUserZoomIsTheSizeTheViewReports)
 {
-    ConfigFolder config;
+    bctest::ScopedFolderVariable config ("XDG_CONFIG_HOME");
     Plugin plugin;
     ASSERT_TRUE (plugin.ready()) << dlerror();
 

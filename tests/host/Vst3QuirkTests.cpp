@@ -16,6 +16,8 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include "Vst3Module.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,43 +29,7 @@ namespace
 {
 using namespace Steinberg;
 
-/** The module, loaded once for the tests of this file. */
-struct Module
-{
-    Module()
-    {
-        const auto library = juce::File (BC_VST3_PATH).getChildFile ("Contents/x86_64-linux/Brindlecrest.so");
-        handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (handle))
-            return;
-        factory = getFactory();
-        for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
-        {
-            PClassInfo info {};
-            factory->getClassInfo (i, &info);
-            if (std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                std::memcpy (componentClass, info.cid, sizeof (TUID));
-        }
-    }
-
-    ~Module()
-    {
-        if (factory != nullptr)
-            factory->release();
-        if (auto exit = reinterpret_cast<bool (*)()> (handle != nullptr ? dlsym (handle, "ModuleExit") : nullptr))
-            exit();
-        if (handle != nullptr)
-            dlclose (handle);
-    }
-
-    void* handle = nullptr;
-    IPluginFactory* factory = nullptr;
-    TUID componentClass {};
-};
+using Module = bchost::Vst3Module;
 
 /** One component and its audio processor interface. */
 struct Effect

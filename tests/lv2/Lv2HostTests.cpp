@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedFolderVariable.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -732,30 +734,6 @@ TEST (Lv2Instance, AtEightTimesPlaysTheRenderOnceItsLatencyIsTakenOut)
 
 namespace
 {
-/** XDG_CONFIG_HOME pointed at an empty folder for the test's length, so that
-    the window opens at no user zoom, and put back afterwards. */
-struct EmptyConfigFolder
-{
-    EmptyConfigFolder()
-    {
-        if (const char* old = std::getenv ("XDG_CONFIG_HOME"))
-            previous = old;
-        folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~EmptyConfigFolder()
-    {
-        if (previous.has_value())
-            setenv ("XDG_CONFIG_HOME", previous->c_str(), 1);
-        else
-            unsetenv ("XDG_CONFIG_HOME");
-        folder.deleteRecursively();
-    }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("bc-zoom", {});
-    std::optional<std::string> previous;
-};
 
 /** A top-level X window standing for the host's, on the display DISPLAY
     names; `display` is null when there is none. Like a host's toolkit, it
@@ -845,7 +823,7 @@ TEST (Lv2Ui, TheHostsScaleFactorIsTheSizeItAsksFor)
     HostWindow hostWindow;
     if (hostWindow.display == nullptr)
         GTEST_SKIP() << "the UI needs an X display for its window (the lv2.ui_scale test gives it a virtual one)";
-    EmptyConfigFolder config;
+    bctest::ScopedFolderVariable config ("XDG_CONFIG_HOME");
 
     Host host;
     Instance plugin (host);
